@@ -194,14 +194,15 @@ void MainWindow::LookupFinished(const LookupOutcome& /*outcome*/)
     ShowBusy(false);
 }
 
-void MainWindow::WriteServerBox(const Text& text)
+void MainWindow::WriteServerBox(const std::string& text)
 {
-    serverBox_->setText(FromCp936(text));
+    serverBox_->setText(QString::fromStdString(text));
 }
 
-void MainWindow::WriteResultBox(const Text& text)
+// The answer with every letter it has, whatever code page 936 lacks.
+void MainWindow::WriteResultBox(const std::string& text)
 {
-    resultBox_->WriteContent([&text] { return FromCp936(text); });
+    resultBox_->WriteContent([&text] { return QString::fromStdString(text); });
 }
 
 void MainWindow::CopyServerName()

@@ -47,8 +47,8 @@ class MainWindow : public QWidget, private LookupBoxes, private LookupObserver {
   private:
     Text ReadQueryBox() const override;
     std::string ReadQueryBoxUtf8() const override;
-    void WriteServerBox(const Text& text) override;
-    void WriteResultBox(const Text& text) override;
+    void WriteServerBox(const std::string& text) override;
+    void WriteResultBox(const std::string& text) override;
 
     void LookupStarted(const std::string& request) override;
     void LookupFinished(const LookupOutcome& outcome) override;

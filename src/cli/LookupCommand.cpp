@@ -1,6 +1,7 @@
 #include "LookupCommand.h"
 
 #include "encoding/CodePageConversion.h"
+#include "lookup/FailureText.h"
 #include "lookup/LookupSession.h"
 #include "net/PollEventLoop.h"
 #include "net/SystemResolver.h"
@@ -15,82 +16,32 @@ namespace {
 // Far beyond the longest route a lookup can take (six servers, each bounded).
 constexpr auto kLookupBound = std::chrono::minutes(10);
 
-std::string Utf8(std::string_view cp936)
-{
-    return Utf16ToMultiByte(MultiByteToUtf16(cp936, CodePage::Cp936), CodePage::Utf8);
-}
-
-const char* DescribeRole(ServerRole role)
-{
-    switch (role) {
-    case ServerRole::Named:
-        return "the directory's server";
-    case ServerRole::Remembered:
-        return "the server that answered before";
-    case ServerRole::Given:
-        return "the server given";
-    case ServerRole::Iana:
-        return "IANA, as the first server could not be used";
-    case ServerRole::IanaNamed:
-        return "the server IANA names";
-    case ServerRole::Referral:
-        return "a referral";
-    case ServerRole::Rdap:
-        return "RDAP";
-    }
-    return "";
-}
-
-const char* DescribeFailureInEnglish(FailureReason reason)
-{
-    switch (reason) {
-    case FailureReason::InvalidName:
-        return "not a server name";
-    case FailureReason::NameNotFound:
-        return "name not found";
-    case FailureReason::NoAddress:
-        return "the name has no address";
-    case FailureReason::ResolverFailed:
-        return "name lookup failed (no name server answered)";
-    case FailureReason::Refused:
-        return "connection refused";
-    case FailureReason::Unreachable:
-        return "network unreachable";
-    case FailureReason::ConnectTimedOut:
-        return "no connection within 10 s";
-    case FailureReason::ConnectReset:
-        return "connection reset";
-    case FailureReason::ClosedWithoutAnswer:
-        return "closed without an answer";
-    case FailureReason::ResetWithoutAnswer:
-        return "connection reset without an answer";
-    case FailureReason::SilentWithoutAnswer:
-        return "no answer";
-    case FailureReason::NoServerNamed:
-        return "IANA names no whois server for this query";
-    case FailureReason::ConnectTooSlow:
-        return "no connection within 3 s; asking RDAP instead";
-    case FailureReason::NoRdapService:
-        return "no RDAP server serves this query";
-    case FailureReason::RdapFailed:
-        return "no RDAP record";
-    }
-    return "";
-}
-
 const char* DescribeEnd(AnswerEnd end)
 {
     switch (end) {
     case AnswerEnd::Closed:
         return "closed by the server";
     case AnswerEnd::Silence:
-        return "cut short: 10 s of silence";
+        return "cut short: the server fell silent";
     case AnswerEnd::SizeCap:
-        return "cut short: the 4 MiB limit";
+        return "cut short: the size bound";
     case AnswerEnd::Deadline:
-        return "cut short: the 60 s limit";
+        return "cut short: the time bound";
     case AnswerEnd::Reset:
         return "cut short: connection reset";
+    }
+    return "";
+}
+
+const char* DescribeReading(Port43Reading::Kind kind)
+{
+    switch (kind) {
+    case Port43Reading::Kind::Record:
+        return "";
+    case Port43Reading::Kind::NoMatch:
+        return ", no match";
+    case Port43Reading::Kind::Limited:
+        return ", limited";
     }
     return "";
 }
@@ -107,8 +58,8 @@ class HeadlessBoxes : public LookupBoxes {
         return Utf16ToMultiByte(MultiByteToUtf16(query, CodePage::Utf8), CodePage::Cp936);
     }
     std::string ReadQueryBoxUtf8() const override { return query; }
-    void WriteServerBox(const Text&) override {}
-    void WriteResultBox(const Text&) override
+    void WriteServerBox(const std::string&) override {}
+    void WriteResultBox(const std::string&) override
     {
         if (session != nullptr) {
             session->StartFollowUp();
@@ -118,48 +69,80 @@ class HeadlessBoxes : public LookupBoxes {
 
 class Reporter : public LookupObserver {
   public:
-    Reporter(Output& err, bool verbose) : err_(err), verbose_(verbose) {}
+    Reporter(Output& err, bool verbose, const FailureBounds& bounds)
+        : err_(err), verbose_(verbose), bounds_(bounds)
+    {
+    }
 
     std::optional<LookupOutcome> outcome;
 
     void LookupStarted(const std::string& request) override
     {
         outcome.reset();
-        if (verbose_) {
-            err_ << "whois-lookup: request \"" << request << "\"\n";
-            err_.Flush();
-        }
+        Say("request \"" + request + "\"");
     }
-    void ExchangeStarted(const Text& server, ServerRole role) override
+    void StepTaken(const StepReport& report) override
     {
-        if (verbose_) {
-            err_ << "whois-lookup: asking " << Utf8(server) << " (" << DescribeRole(role) << ")\n";
-            err_.Flush();
+        if (IsRdapStep(report.step)) {
+            Say(std::string(RouteStepName(report.step)) + ": " +
+                (report.server.empty() ? std::string("no RDAP service for this query")
+                                       : "GET " + report.server));
+            return;
         }
+        Say("asking " + report.server + " (" + RouteStepName(report.step) + "): \"" +
+            report.request + "\"");
+    }
+    void AttemptStarted(const std::string& server, const std::string& address) override
+    {
+        Say(server + ": connecting to " + address);
     }
     void ExchangeEnded(const ExchangeReport& report) override
     {
-        if (!verbose_) {
-            return;
+        std::string line = report.server;
+        if (!report.address.empty()) {
+            line += " [" + report.address + "]";
         }
-        err_ << "whois-lookup: " << Utf8(report.server);
-        if (!report.peerAddress.empty()) {
-            err_ << " [" << report.peerAddress << "]";
-        }
-        if (report.failure) {
-            err_ << ": " << DescribeFailureInEnglish(*report.failure);
+        if (report.failure && (!report.reading || report.bytes == 0)) {
+            line += ": " + DescribeFailure(*report.failure, Language::English, bounds_);
         } else {
-            err_ << ": " << report.bytes << " bytes, " << DescribeEnd(report.end);
+            line += ": " + std::to_string(report.bytes) + " bytes";
+            if (!IsRdapStep(report.step)) {
+                line += std::string(", ") + DescribeEnd(report.end);
+            }
+            if (report.reading) {
+                line += DescribeReading(*report.reading);
+            }
         }
-        err_ << ", " << report.elapsed.count() << " ms\n";
-        err_.Flush();
+        Say(line + ", " + std::to_string(report.elapsed.count()) + " ms");
     }
-    void LookupFinished(const LookupOutcome& finished) override { outcome = finished; }
+    void LookupFinished(const LookupOutcome& finished) override
+    {
+        outcome = finished;
+        Say(std::string("ended: ") + LookupEndingName(finished.ending));
+    }
 
   private:
+    void Say(const std::string& line)
+    {
+        if (verbose_) {
+            err_ << "whois-lookup: " << line << "\n";
+            err_.Flush();
+        }
+    }
+
     Output& err_;
     bool verbose_;
+    FailureBounds bounds_;
 };
+
+// A line of the lookup's own that follows `text`, on a line of its own.
+void PrintWithEnd(Output& out, const std::string& text)
+{
+    out << text;
+    if (!text.empty() && text.back() != '\n') {
+        out << "\n";
+    }
+}
 
 } // namespace
 
@@ -171,7 +154,6 @@ int RunLookups(const CommandLine& line, Output& out, Output& err)
     resolver.PrepareWorker();
     LookupState state;
     HeadlessBoxes boxes;
-    Reporter reporter(err, line.verbose);
 
     LookupSession::Options options = LookupSession::ProgramOptions("whois-lookup");
     options.limits.whoisPort = line.port;
@@ -179,10 +161,13 @@ int RunLookups(const CommandLine& line, Output& out, Output& err)
     options.limits.ianaServer = line.ianaServer;
     options.limits.useRdap = line.rdap;
     options.limits.rdapOnly = line.rdapOnly;
+    options.limits.language = Language::English;
     options.rdap.caFile = line.caFile;
     options.limits.followReferrals = line.follow;
+    Reporter reporter(err, line.verbose, LookupSession::BoundsOf(options));
     LookupSession session(loop, resolver, state, boxes, &reporter, options);
     boxes.session = &session;
+    const FailureBounds bounds = LookupSession::BoundsOf(options);
 
     int status = 0;
     bool first = true;
@@ -196,38 +181,58 @@ int RunLookups(const CommandLine& line, Output& out, Output& err)
             // rather than be stopped as the command exits.
             resolver.DismissIdleWorkers();
         }
-        if (!reporter.outcome || !reporter.outcome->answered) {
+        if (!reporter.outcome) {
             err << "whois-lookup: no answer for \"" << query << "\"\n";
-            if (reporter.outcome) {
-                for (const ServerFailure& failure : reporter.outcome->failures) {
-                    err << "whois-lookup: " << Utf8(failure.server) << ": "
-                        << DescribeFailureInEnglish(failure.reason) << "\n";
-                }
-                for (const Text& rdapLine : SplitText(reporter.outcome->rdapFailureEnglish, "\n")) {
-                    err << "whois-lookup: " << rdapLine << "\n";
-                }
-            }
             status = 1;
             err.Flush();
             continue;
         }
         const LookupOutcome& outcome = *reporter.outcome;
-        if (!first) {
-            out << "\n";
+        const auto print = [&](const std::string& text) {
+            if (!first) {
+                out << "\n";
+            }
+            first = false;
+            PrintWithEnd(out, text);
+            out.Flush();
+        };
+        switch (outcome.ending) {
+        case LookupEnding::Answered:
+        case LookupEnding::NoMatch:
+            print(line.json && outcome.protocol == Protocol::Rdap ? outcome.json : outcome.answer);
+            if (outcome.end != AnswerEnd::Closed) {
+                err << "whois-lookup: the answer from " << outcome.server << " was "
+                    << DescribeEnd(outcome.end) << "\n";
+            }
+            if (outcome.note) {
+                err << "whois-lookup: " << FailureLines({*outcome.note}, Language::English, bounds);
+            }
+            break;
+        case LookupEnding::Limited:
+            if (!outcome.answer.empty()) {
+                print(outcome.answer);
+            }
+            err << "whois-lookup: limited: no record for \"" << query << "\"\n";
+            for (const std::string& failure :
+                 SplitText(FailureLines(outcome.failures, Language::English, bounds), "\n")) {
+                err << "whois-lookup: " << failure << "\n";
+            }
+            status = 1;
+            break;
+        case LookupEnding::NoService:
+            print(outcome.text);
+            status = 1;
+            break;
+        case LookupEnding::Failed:
+            err << "whois-lookup: no answer for \"" << query << "\"\n";
+            for (const std::string& failure :
+                 SplitText(FailureLines(outcome.failures, Language::English, bounds), "\n")) {
+                err << "whois-lookup: " << failure << "\n";
+            }
+            status = 1;
+            break;
         }
-        first = false;
-        const std::string& printed =
-            line.json && !outcome.json.empty() ? outcome.json : outcome.answer;
-        out << printed;
-        if (!printed.empty() && printed.back() != '\n') {
-            out << "\n";
-        }
-        out.Flush();
-        if (outcome.end != AnswerEnd::Closed) {
-            err << "whois-lookup: the answer from " << Utf8(outcome.server) << " was "
-                << DescribeEnd(outcome.end) << "\n";
-            err.Flush();
-        }
+        err.Flush();
     }
     return status;
 }

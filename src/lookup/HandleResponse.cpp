@@ -1,73 +1,117 @@
 #include "lookup/Lookup.h"
 
 #include "encoding/DecodeResponse.h"
-#include "lookup/NextWhoisServer.h"
+#include "lookup/LookupQuery.h"
 #include "text/TextOperations.h"
 
 namespace whois {
 namespace {
 
-constexpr Position kReferralLengthLimit = 5;
 constexpr Position kShortAnswerLimit = 100;
 constexpr Position kSubstantialAnswerLimit = 100;
 
-// The answer followed by a line saying it was cut short, when it was.
-Text WithEndNote(Text text, AnswerEnd end)
-{
-    const std::string note = DescribeCutShort(end);
-    if (note.empty()) {
-        return text;
-    }
-    if (!text.empty() && text.back() != '\n') {
-        text += '\n';
-    }
-    return text + DecodeResponse(note) + "\n";
-}
-
 } // namespace
 
-void Lookup::HandleResponse(std::string answer, AnswerEnd end, bool followReferrals,
-                            const std::string& trailer)
+// Shows a port-43 answer. `followUp`, when not empty, is the referral the route made due:
+// writing the result box runs StartFollowUp before the write returns, which sends it.
+void Lookup::HandleResponse(const Answer& answer, const std::string& followUp)
 {
-    const Text decoded = DecodeResponse(answer);
-    state_.referralServer = followReferrals ? NextWhoisServer(decoded, false) : Text();
-    state_.resultText = WithEndNote(decoded, end);
-    if (!trailer.empty()) {
-        if (!state_.resultText.empty() && state_.resultText.back() != '\n') {
-            state_.resultText += '\n';
-        }
-        state_.resultText += DecodeResponse(trailer);
-    }
+    Query& query = *query_;
+    const std::string note = DescribeCutShort(answer.end, limits_.language, limits_.bounds);
+    std::string text = WithLine(answer.text, note);
 
-    const bool followUpDue = TextLength(state_.referralServer) > kReferralLengthLimit &&
-                             CompareTexts(state_.referralServer, state_.currentServer) != 0 &&
-                             !AlreadyAsked(state_.referralServer) &&
-                             followUps_ < limits_.maxFollowUps;
-    state_.followUpPending = followUpDue ? 1 : 0;
+    state_.currentServer = answer.server;
+    state_.referralServer = followUp;
+    state_.resultText = note.empty() ? answer.decoded : DecodeResponse(text);
+    state_.followUpPending = followUp.empty() ? 0 : 1;
 
     client_.Disconnect();
-    shownAnswer_ = std::move(answer);
-    shownEnd_ = end;
-    shownServer_ = state_.currentServer;
-    shownText_ = state_.resultText;
+    query.Show(Protocol::Port43, answer.server, answer.text, {}, answer.end);
+    query.shown.text = text;
+    query.note.reset();
     // Writing the result runs StartFollowUp before it returns, which sends the follow-up when
     // one is due; the server box is written after it, so the follow-up does not wait for it.
     // Both boxes are written before control goes back to the event loop.
-    boxes_.WriteResultBox(state_.resultText);
-    boxes_.WriteServerBox(shownServer_);
+    boxes_.WriteResultBox(text);
+    boxes_.WriteServerBox(answer.server);
 
     // An almost empty answer from a referred server gives way to the substantial answer
     // shown before the follow-up, as long as the query is still the same.
     if (TextLength(state_.resultText) < kShortAnswerLimit &&
         TextLength(state_.previousResultText) > kSubstantialAnswerLimit &&
         CompareTexts(boxes_.ReadQueryBox(), state_.savedQueryText) == 0) {
-        shownAnswer_ = previousAnswer_;
-        shownEnd_ = previousEnd_;
-        shownServer_ = state_.previousServer;
-        shownText_ = state_.previousResultText;
-        boxes_.WriteResultBox(state_.previousResultText);
-        boxes_.WriteServerBox(state_.previousServer);
+        query.shown = query.previous;
+        boxes_.WriteResultBox(query.shown.text);
+        boxes_.WriteServerBox(query.shown.server);
     }
+}
+
+// Shows a text of the lookup's own making, or an RDAP answer: no referral rules apply.
+void Lookup::ShowText(const std::string& server, const std::string& text, Protocol protocol)
+{
+    Query& query = *query_;
+    state_.currentServer = server;
+    state_.referralServer.clear();
+    state_.followUpPending = 0;
+    state_.resultText = DecodeResponse(text);
+    query.shown.protocol = protocol;
+    query.shown.server = server;
+    query.shown.text = text;
+    boxes_.WriteResultBox(text);
+    boxes_.WriteServerBox(server);
+}
+
+// No server gave a record: the result box says which servers were tried and why each
+// failed, so the answer of an earlier query is never left on display under this one.
+void Lookup::ShowFailures()
+{
+    Query& query = *query_;
+    query.shown = Query::Shown{};
+    const std::string server = query.lastTried;
+    ShowText(server, FailureLines(query.failures, limits_.language, limits_.bounds),
+             Protocol::Port43);
+}
+
+void Lookup::Finish(LookupEnding ending)
+{
+    Query& query = *query_;
+    if (observer_ == nullptr) {
+        return;
+    }
+    LookupOutcome outcome;
+    outcome.ending = ending;
+    outcome.protocol = query.shown.protocol;
+    outcome.server = query.shown.server.empty() ? query.lastTried : query.shown.server;
+    outcome.text = query.shown.text;
+    outcome.answer = query.shown.answer;
+    outcome.json = query.shown.json;
+    outcome.end = query.shown.end;
+    outcome.failures = query.failures;
+    outcome.path = query.route.Path();
+    outcome.note = query.note;
+    observer_->LookupFinished(outcome);
+}
+
+// `text` followed by `line` on a line of its own; `text` alone when `line` is empty.
+std::string Lookup::WithLine(std::string text, const std::string& line) const
+{
+    if (!text.empty() && text.back() != '\n') {
+        text += '\n';
+    }
+    if (!line.empty()) {
+        text += line + "\n";
+    }
+    return text;
+}
+
+// "server: reason", without a line end.
+std::string Lookup::FailureLine(const ServerFailure& failure) const
+{
+    std::string line = FailureLines({failure}, limits_.language, limits_.bounds);
+    if (!line.empty() && line.back() == '\n') {
+        line.pop_back();
+    }
+    return line;
 }
 
 } // namespace whois

@@ -2,7 +2,9 @@
 
 #include "encoding/DecodeResponse.h"
 #include "lookup/FindReferralServer.h"
+#include "lookup/LookupQuery.h"
 #include "lookup/NextWhoisServer.h"
+#include "lookup/ServerKnowledge.h"
 #include "naming/IdnaHostName.h"
 #include "text/TextOperations.h"
 
@@ -11,9 +13,6 @@
 
 namespace whois {
 namespace {
-
-// A registry's port-43 answer shorter than this says next to nothing of the domain.
-constexpr std::size_t kShortRegistryAnswer = 100;
 
 RdapRegistry RegistryFor(QueryKind kind, const std::string& request)
 {
@@ -25,6 +24,12 @@ RdapRegistry RegistryFor(QueryKind kind, const std::string& request)
     default:
         return RdapRegistry::Domain;
     }
+}
+
+std::chrono::milliseconds Since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start);
 }
 
 } // namespace
@@ -39,6 +44,7 @@ Lookup::Lookup(LookupState& state, TcpClient& client, LookupBoxes& boxes, EventL
     client_.ConnectFailed = [this](ConnectFailure failure) { OnConnectFailed(failure); };
     client_.DataArrived = [this] { OnDataArrived(); };
     client_.ConnectionClosed = [this](CloseKind kind) { OnConnectionClosed(kind); };
+    client_.AttemptStarted = [this](const std::string& address) { OnAttemptStarted(address); };
 }
 
 Lookup::~Lookup()
@@ -48,112 +54,228 @@ Lookup::~Lookup()
     client_.ConnectFailed = nullptr;
     client_.DataArrived = nullptr;
     client_.ConnectionClosed = nullptr;
+    client_.AttemptStarted = nullptr;
+}
+
+bool Lookup::InFlight() const
+{
+    return query_ && !query_->route.Ending();
 }
 
 void Lookup::Abandon()
 {
-    ++generation_;
-    CancelTimers();
-    if (refreshWaitTimer_) {
-        loop_.CancelTimer(*refreshWaitTimer_);
-        refreshWaitTimer_.reset();
+    if (query_) {
+        query_->CancelTimers(loop_);
+        query_->exchange.reset();
     }
-    exchange_.reset();
     client_.Disconnect();
     if (rdap_ != nullptr) {
         rdap_->Cancel();
     }
-    rdapInFlight_ = false;
-    held_.reset();
+}
+
+// Carries out what the route decided: cancel, remember, hold, show, ask, end.
+void Lookup::Act(const RouteDecision& decision)
+{
+    Query& query = *query_;
+    if (decision.cancelPort43) {
+        CancelExchange();
+    }
+    if (decision.cancelRdap) {
+        query.CancelRdapWait(loop_);
+        if (rdap_ != nullptr) {
+            rdap_->Cancel();
+        }
+    }
+    if (decision.memory && routes_ != nullptr) {
+        const RouteMemory& memory = *decision.memory;
+        switch (memory.kind) {
+        case RouteMemory::Kind::RememberPort43:
+            routes_->Remember(query.tld,
+                              RememberedRoute{RememberedRoute::Kind::Port43, memory.server});
+            break;
+        case RouteMemory::Kind::RememberRdapFirst:
+            routes_->Remember(query.tld, RememberedRoute{RememberedRoute::Kind::RdapFirst, {}});
+            break;
+        case RouteMemory::Kind::Forget:
+            routes_->Forget(query.tld);
+            break;
+        }
+    }
+    if (decision.failure) {
+        const std::string server = *decision.failure == FailureReason::NoRdapService
+                                       ? std::string("RDAP")
+                                       : (query.arrived ? query.arrived->server : std::string());
+        query.failures.push_back(ServerFailure{server, *decision.failure});
+    }
+    if (decision.holdAnswer && query.arrived) {
+        query.held = std::move(query.arrived);
+    }
+
+    switch (decision.show) {
+    case RouteShow::Nothing:
+        break;
+    case RouteShow::Answer:
+        if (query.arrived) {
+            HandleResponse(*query.arrived, decision.followUp);
+        }
+        break;
+    case RouteShow::HeldAnswer:
+        if (query.held) {
+            const Answer held = std::move(*query.held);
+            query.held.reset();
+            HandleResponse(held, decision.followUp);
+        }
+        break;
+    case RouteShow::LimitedAnswer:
+        if (query.held) {
+            const Answer held = std::move(*query.held);
+            query.held.reset();
+            query.note = query.LastFailureOf(held.server, FailureReason::Limited);
+            query.Show(Protocol::Port43, held.server, held.text, {}, held.end);
+            ShowText(held.server,
+                     WithLine(held.text, query.note ? FailureLine(*query.note) : std::string()),
+                     Protocol::Port43);
+        }
+        break;
+    case RouteShow::RdapAnswer:
+        if (query.rdapAnswer) {
+            RdapResult& rdap = *query.rdapAnswer;
+            query.Show(Protocol::Rdap, rdap.host, rdap.text, rdap.json, AnswerEnd::Closed);
+            query.note = rdap.failure;
+            std::string text = rdap.text;
+            if (rdap.failure) {
+                // The registry's record stays, with a line saying why the registrar's is not there.
+                text = WithLine(std::move(text), {}) + "\n" + FailureLine(*rdap.failure) + "\n";
+            }
+            ShowText(rdap.host, text, Protocol::Rdap);
+        }
+        break;
+    case RouteShow::NoteOnAnswer:
+        if (query.arrived) {
+            query.note = query.LastFailureOf(query.arrived->server, FailureReason::Limited);
+            if (query.note) {
+                query.shown.text = WithLine(query.shown.text, FailureLine(*query.note));
+                boxes_.WriteResultBox(query.shown.text);
+            }
+        }
+        break;
+    case RouteShow::NoService:
+        if (query.held) {
+            const Answer held = std::move(*query.held);
+            query.held.reset();
+            query.Show(Protocol::Port43, held.server, held.text, {}, held.end);
+            ShowText(held.server,
+                     WithLine(DescribeNoService(query.tld, limits_.language), {}) + held.text,
+                     Protocol::Port43);
+        }
+        break;
+    case RouteShow::Failures:
+        ShowFailures();
+        break;
+    }
+    query.arrived.reset();
+
+    if (decision.askPort43) {
+        BeginExchange(*decision.askPort43, *query.route.Port43Step(), decision.armPatience);
+    }
+    if (decision.askRdap) {
+        StartRdap(decision.entered.back());
+        return; // StartRdap acts on what it finds, the end included
+    }
+    if (decision.ending) {
+        Finish(*decision.ending);
+    }
 }
 
 // Connects to `server`; the request goes out once the connection is made. A whois server
 // ends its answer by closing the connection, and answers arrive in several pieces, so
 // nothing is shown before the close, a pause, the deadline or the size bound.
-void Lookup::BeginExchange(const Text& server, ServerRole role)
+void Lookup::BeginExchange(const std::string& server, RouteStep step, bool patience)
 {
-    CancelTimers();
-    askedServers_.push_back(server);
-    exchange_ = Exchange{server, role, {}, false, std::chrono::steady_clock::now()};
+    Query& query = *query_;
+    query.CancelExchangeTimers(loop_);
+    query.exchange.emplace();
+    Exchange& exchange = *query.exchange;
+    exchange.server = server;
+    exchange.step = step;
+    exchange.request = RequestFor(server);
+    exchange.patience = patience;
+    exchange.startedAt = std::chrono::steady_clock::now();
     if (observer_ != nullptr) {
-        observer_->ExchangeStarted(server, role);
+        observer_->StepTaken(StepReport{step, server, exchange.request});
     }
+    // An address that gave no connection within the bound is not waited for again.
+    client_.SkipAddresses(query.unresponsive);
     // An empty host fails at once, from the event loop, as a name that cannot be looked up.
     // The request goes out the moment the connection is made.
     client_.Connect(IdnaHostName(server).value_or(std::string()), limits_.whoisPort,
-                    request_ + "\r\n");
-    if (askedServers_.size() == 1 && limits_.followReferrals) {
+                    exchange.request + "\r\n");
+    if (query.route.Path().size() == 1 && limits_.followReferrals) {
         // While the first server is reached and answers.
         PrepareReferralSearch();
     }
-
-    // A registry's server that does not take the connection soon gives way to RDAP, so a
-    // record RDAP holds is on display long before the connection attempts run out of time.
-    const bool registry = role != ServerRole::Referral && role != ServerRole::Iana;
-    if (registry && kind_ == QueryKind::Domain && !rdapTried_ && rdap_ != nullptr &&
-        rdapData_ != nullptr && limits_.useRdap) {
-        patienceTimer_ = loop_.StartTimer(limits_.port43Patience, [this] {
-            patienceTimer_.reset();
-            OnPatienceOver();
-        });
-    }
 }
 
-void Lookup::OnPatienceOver()
+void Lookup::OnAttemptStarted(const std::string& address)
 {
-    // Without an RDAP service for the query, port 43 keeps its whole time.
-    if (!exchange_ || exchange_->connected ||
-        RdapRoute::ServersFor(rdapData_->Directory(), kind_, request_).empty()) {
+    if (!query_ || !query_->exchange) {
         return;
     }
-    Exchange exchange = std::move(*exchange_);
-    exchange_.reset();
-    CancelTimers();
-    client_.Disconnect();
-    Report(exchange, 0, FailureReason::ConnectTooSlow, AnswerEnd::Closed);
-    failures_.push_back(ServerFailure{exchange.server, FailureReason::ConnectTooSlow});
-    state_.currentServer = exchange.server;
-    port43TooSlow_ = true;
-    slowRole_ = exchange.role;
-    if (!StartRdap()) {
-        FailLookup();
+    Exchange& exchange = *query_->exchange;
+    if (observer_ != nullptr) {
+        observer_->AttemptStarted(exchange.server, address);
+    }
+    // The patience bound runs from the first attempt: a slow name is not a slow server.
+    if (exchange.patience && !query_->patienceTimer) {
+        query_->patienceTimer = loop_.StartTimer(limits_.port43Patience, [this] {
+            query_->patienceTimer.reset();
+            if (query_->exchange && !query_->exchange->connected) {
+                Act(query_->route.On(route_event::Port43Slow{}));
+            }
+        });
     }
 }
 
 void Lookup::OnConnected()
 {
-    if (!exchange_) {
+    if (!query_ || !query_->exchange) {
         return;
     }
-    exchange_->connected = true;
-    if (patienceTimer_) {
-        loop_.CancelTimer(*patienceTimer_);
-        patienceTimer_.reset();
+    Query& query = *query_;
+    query.exchange->connected = true;
+    query.exchange->address = client_.PeerAddress();
+    if (query.patienceTimer) {
+        loop_.CancelTimer(*query.patienceTimer);
+        query.patienceTimer.reset();
     }
     RestartIdleTimer();
-    deadlineTimer_ = loop_.StartTimer(limits_.deadline, [this] {
-        deadlineTimer_.reset();
+    query.deadlineTimer = loop_.StartTimer(limits_.deadline, [this] {
+        query_->deadlineTimer.reset();
         FinishExchange(AnswerEnd::Deadline);
     });
 }
 
 void Lookup::OnConnectFailed(ConnectFailure failure)
 {
-    if (!exchange_) {
+    if (!query_ || !query_->exchange) {
         return;
     }
-    Exchange exchange = std::move(*exchange_);
-    exchange_.reset();
-    CancelTimers();
-    ExchangeFailed(std::move(exchange), FailureFromConnect(failure));
+    ServerFailure failed{query_->exchange->server, FailureFromConnect(failure)};
+    if (failure == ConnectFailure::TimedOut) {
+        failed.addresses = client_.UnresponsiveAddresses();
+        query_->unresponsive.insert(query_->unresponsive.end(), failed.addresses.begin(),
+                                    failed.addresses.end());
+    }
+    ExchangeFailed(std::move(failed));
 }
 
 void Lookup::OnDataArrived()
 {
-    if (!exchange_ || !exchange_->connected) {
+    if (!query_ || !query_->exchange || !query_->exchange->connected) {
         return;
     }
-    std::string& answer = exchange_->answer;
+    std::string& answer = query_->exchange->answer;
     const std::size_t before = answer.size();
     answer += client_.FetchData();
     if (answer.size() >= limits_.maxAnswerBytes) {
@@ -170,28 +292,29 @@ void Lookup::OnDataArrived()
 // followed is decided on the whole answer, as ever.
 void Lookup::PrefetchReferral(std::size_t before)
 {
-    const bool fromIana = exchange_->role == ServerRole::Iana;
-    if (exchange_->referralLookedUp || (!limits_.followReferrals && !fromIana)) {
+    Exchange& exchange = *query_->exchange;
+    const bool fromIana = exchange.step == RouteStep::Iana;
+    if (exchange.referralLookedUp || (!limits_.followReferrals && !fromIana)) {
         return;
     }
     // The lines this piece completes: from the first line not yet read to the piece's last
     // line break. Only the new piece is searched for that break, so an answer without line
     // breaks, arriving in many pieces, is not searched again and again.
-    const std::string_view answer = exchange_->answer;
+    const std::string_view answer = exchange.answer;
     const std::size_t lastBreak = answer.substr(before).rfind('\n');
     if (lastBreak == std::string_view::npos) {
         return;
     }
-    const std::size_t begin = exchange_->linesRead;
+    const std::size_t begin = exchange.linesRead;
     const std::size_t end = before + lastBreak + 1;
-    exchange_->linesRead = end;
+    exchange.linesRead = end;
     const Text server = ReferralHint(answer.substr(begin, end - begin), fromIana);
     // The lines are still as received; only a name in ASCII reads the same decoded.
     const bool ascii = std::none_of(server.begin(), server.end(), IsLeadByte);
-    if (server.empty() || !ascii || CompareTexts(server, exchange_->server) == 0) {
+    if (server.empty() || !ascii || server == exchange.server) {
         return;
     }
-    exchange_->referralLookedUp = true;
+    exchange.referralLookedUp = true;
     if (const std::optional<std::string> host = IdnaHostName(server)) {
         client_.Prepare(*host);
     }
@@ -206,17 +329,17 @@ void Lookup::OnConnectionClosed(CloseKind kind)
 // answer: when it runs out, it checks when the last piece came and waits out the rest.
 void Lookup::RestartIdleTimer()
 {
-    lastDataAt_ = std::chrono::steady_clock::now();
-    if (!idleTimer_) {
+    query_->lastDataAt = std::chrono::steady_clock::now();
+    if (!query_->idleTimer) {
         ArmIdleTimer(limits_.idleTimeout);
     }
 }
 
 void Lookup::ArmIdleTimer(std::chrono::milliseconds delay)
 {
-    idleTimer_ = loop_.StartTimer(delay, [this] {
-        idleTimer_.reset();
-        const auto silent = std::chrono::steady_clock::now() - lastDataAt_;
+    query_->idleTimer = loop_.StartTimer(delay, [this] {
+        query_->idleTimer.reset();
+        const auto silent = std::chrono::steady_clock::now() - query_->lastDataAt;
         if (silent < limits_.idleTimeout) {
             ArmIdleTimer(
                 std::chrono::ceil<std::chrono::milliseconds>(limits_.idleTimeout - silent));
@@ -226,313 +349,177 @@ void Lookup::ArmIdleTimer(std::chrono::milliseconds delay)
     });
 }
 
-void Lookup::CancelTimers()
-{
-    for (std::optional<EventLoop::TimerId>* timer :
-         {&idleTimer_, &deadlineTimer_, &patienceTimer_}) {
-        if (*timer) {
-            loop_.CancelTimer(**timer);
-            timer->reset();
-        }
-    }
-}
-
 void Lookup::FinishExchange(AnswerEnd end)
 {
-    if (!exchange_ || !exchange_->connected) {
+    if (!query_ || !query_->exchange || !query_->exchange->connected) {
         return;
     }
-    CancelTimers();
+    query_->CancelExchangeTimers(loop_);
     client_.Disconnect();
-    Exchange exchange = std::move(*exchange_);
-    exchange_.reset();
-    std::string answer;
-    answer.swap(exchange.answer);
+    std::string answer = std::move(query_->exchange->answer);
     if (answer.empty()) {
         const FailureReason reason = end == AnswerEnd::Closed  ? FailureReason::ClosedWithoutAnswer
                                      : end == AnswerEnd::Reset ? FailureReason::ResetWithoutAnswer
                                                                : FailureReason::SilentWithoutAnswer;
-        ExchangeFailed(std::move(exchange), reason);
+        ExchangeFailed(ServerFailure{query_->exchange->server, reason});
         return;
     }
-    AnswerArrived(std::move(exchange), std::move(answer), end);
+    AnswerArrived(std::move(answer), end);
 }
 
-void Lookup::Report(const Exchange& exchange, std::size_t bytes,
-                    std::optional<FailureReason> failure, AnswerEnd end)
+// Drops the port-43 exchange in flight without a word: RDAP won the race, or the lookup ended.
+void Lookup::CancelExchange()
 {
-    if (observer_ == nullptr) {
-        return;
-    }
-    ExchangeReport report;
-    report.server = exchange.server;
-    report.role = exchange.role;
-    report.peerAddress = exchange.connected ? client_.PeerAddress() : std::string();
-    report.bytes = bytes;
-    report.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - exchange.startedAt);
-    report.failure = failure;
-    report.end = end;
-    observer_->ExchangeEnded(report);
+    query_->CancelExchangeTimers(loop_);
+    query_->exchange.reset();
+    client_.Disconnect();
 }
 
-// A server that gave no answer: the first server gives way to IANA's, a referral's failure
-// leaves the answer on display, and any other ends the lookup with the failure lines.
-void Lookup::ExchangeFailed(Exchange exchange, FailureReason reason)
+// A server that gave no answer.
+void Lookup::ExchangeFailed(ServerFailure failure)
 {
-    Report(exchange, 0, reason, AnswerEnd::Closed);
-    failures_.push_back(ServerFailure{exchange.server, reason});
-    state_.currentServer = exchange.server;
-
-    switch (exchange.role) {
-    case ServerRole::Remembered:
-        if (routes_ != nullptr) {
-            routes_->Forget(TopLevelLabel());
-        }
-        [[fallthrough]];
-    case ServerRole::Named:
-    case ServerRole::Given:
-        if (!AlreadyAsked(limits_.ianaServer)) {
-            directoryFailed_ = true;
-            BeginExchange(limits_.ianaServer, ServerRole::Iana);
-            return;
-        }
-        break;
-    case ServerRole::Referral:
-        // The answer on display is a real answer to the same query.
-        FinishLookup();
-        return;
-    case ServerRole::Iana:
-    case ServerRole::IanaNamed:
-    case ServerRole::Rdap:
-        break;
-    }
-    FailLookup();
-}
-
-void Lookup::AnswerArrived(Exchange exchange, std::string answer, AnswerEnd end)
-{
-    Report(exchange, answer.size(), std::nullopt, end);
-    state_.currentServer = exchange.server;
-
-    if (exchange.role == ServerRole::Iana) {
-        // IANA's answer is a signpost: it names the server to ask and is not shown, but for
-        // a query for a top-level domain itself, whose record it is.
-        if (kind_ == QueryKind::TopLevelDomain) {
-            HandleResponse(std::move(answer), end, false);
-            FinishLookup();
-            return;
-        }
-        const Text next = IanaReferral(DecodeResponse(answer));
-        if (!next.empty() && !AlreadyAsked(next) && followUps_ < limits_.maxFollowUps) {
-            ++followUps_;
-            BeginExchange(next, ServerRole::IanaNamed);
-            return;
-        }
-        // A server already asked has had its say; its failure is already on the list.
-        if (next.empty()) {
-            failures_.push_back(ServerFailure{exchange.server, FailureReason::NoServerNamed});
-        }
-        FailLookup();
-        return;
-    }
-
-    // A registry's answer of next to nothing ("TLD is not supported.") gives way to RDAP,
-    // when RDAP serves the query; it comes back if RDAP gives nothing either.
-    if (exchange.role != ServerRole::Referral && kind_ == QueryKind::Domain &&
-        answer.size() < kShortRegistryAnswer) {
-        held_ = HeldAnswer{exchange, answer, end};
-        if (StartRdap()) {
-            return;
-        }
-        held_.reset();
-    }
-
-    if (exchange.role == ServerRole::IanaNamed && directoryFailed_ && routes_ != nullptr &&
-        (kind_ == QueryKind::Domain || kind_ == QueryKind::TopLevelDomain)) {
-        routes_->Remember(TopLevelLabel(), exchange.server);
-    }
-    HandleResponse(std::move(answer), end, limits_.followReferrals);
-    if (!exchange_) {
-        FinishLookup();
-    }
-}
-
-void Lookup::FinishLookup()
-{
-    if (observer_ == nullptr) {
-        return;
-    }
-    LookupOutcome outcome;
-    outcome.answered = true;
-    outcome.server = shownServer_;
-    outcome.text = shownText_;
-    outcome.answer = shownAnswer_;
-    outcome.json = shownJson_;
-    outcome.end = shownEnd_;
-    outcome.failures = failures_;
-    observer_->LookupFinished(outcome);
-}
-
-// No server answered: the result box says which servers were tried and why each failed, so
-// the answer of an earlier query is never left on display under this one.
-void Lookup::FailLookup()
-{
-    if (StartRdap()) {
-        return;
-    }
-    state_.followUpPending = 0;
-    state_.referralServer.clear();
-    state_.resultText = FailureLines(failures_, rdapFailure_);
-    shownAnswer_.clear();
-    shownJson_.clear();
-    shownServer_ = state_.currentServer;
-    shownText_ = state_.resultText;
-    boxes_.WriteServerBox(state_.currentServer);
-    boxes_.WriteResultBox(state_.resultText);
+    Query& query = *query_;
+    query.CancelExchangeTimers(loop_);
+    const Exchange exchange = std::move(*query.exchange);
+    query.exchange.reset();
+    client_.Disconnect();
     if (observer_ != nullptr) {
-        LookupOutcome outcome;
-        outcome.server = state_.currentServer;
-        outcome.text = state_.resultText;
-        outcome.failures = failures_;
-        outcome.rdapFailure = rdapFailure_;
-        outcome.rdapFailureEnglish = rdapFailureEnglish_;
-        observer_->LookupFinished(outcome);
+        ExchangeReport report;
+        report.step = exchange.step;
+        report.server = exchange.server;
+        report.address = exchange.address;
+        report.elapsed = Since(exchange.startedAt);
+        report.failure = failure;
+        observer_->ExchangeEnded(report);
     }
+    state_.currentServer = exchange.server;
+    query.lastTried = exchange.server;
+    query.failures.push_back(std::move(failure));
+    Act(query.route.On(route_event::Port43Failed{}));
 }
 
-bool Lookup::AlreadyAsked(const Text& server) const
+void Lookup::AnswerArrived(std::string bytes, AnswerEnd end)
 {
-    return std::any_of(askedServers_.begin(), askedServers_.end(),
-                       [&server](const Text& asked) { return CompareTexts(asked, server) == 0; });
-}
+    Query& query = *query_;
+    const Exchange exchange = std::move(*query.exchange);
+    query.exchange.reset();
+    state_.currentServer = exchange.server;
+    query.lastTried = exchange.server;
 
-std::string Lookup::TopLevelLabel() const
-{
-    const std::size_t dot = request_.rfind('.');
-    return dot == std::string::npos ? request_ : request_.substr(dot + 1);
-}
-
-} // namespace whois
-
-namespace whois {
-
-// Asks RDAP once per query command, for a domain, an IP address or an AS number. False when
-// RDAP cannot be asked: then nothing was started.
-bool Lookup::StartRdap()
-{
-    const bool servable =
-        kind_ == QueryKind::Domain || kind_ == QueryKind::IpAddress || kind_ == QueryKind::AsNumber;
-    if (rdapTried_ || rdap_ == nullptr || rdapData_ == nullptr || !limits_.useRdap || !servable) {
-        return false;
+    const ServerReading read = ReadServerAnswer(exchange.server, bytes);
+    Answer answer{exchange.server, read.text, DecodeResponse(read.text), end};
+    Port43Reading reading;
+    reading.kind = read.kind;
+    reading.nextToNothing = bytes.size() < kShortRegistryAnswer;
+    if (exchange.step == RouteStep::Iana) {
+        reading.named = IanaReferral(answer.decoded);
+        reading.ianaOwnRecord =
+            IsIanaOwnRecord(answer.decoded, reading.named, query.request, limits_.ianaServer);
+    } else if (limits_.followReferrals && read.kind == Port43Reading::Kind::Record) {
+        reading.named = NextWhoisServer(answer.decoded, false);
     }
-    const RdapRegistry registry = RegistryFor(kind_, request_);
+    if (read.kind == Port43Reading::Kind::Limited) {
+        ServerFailure limited{exchange.server, FailureReason::Limited};
+        limited.wait = read.wait;
+        query.failures.push_back(limited);
+    }
+    if (observer_ != nullptr) {
+        ExchangeReport report;
+        report.step = exchange.step;
+        report.server = exchange.server;
+        report.address = exchange.address;
+        report.bytes = bytes.size();
+        report.elapsed = Since(exchange.startedAt);
+        report.end = end;
+        report.reading = read.kind;
+        if (read.kind == Port43Reading::Kind::Limited) {
+            report.failure = query.failures.back();
+        }
+        observer_->ExchangeEnded(report);
+    }
+    query.arrived = std::move(answer);
+    Act(query.route.On(route_event::Port43Answered{reading}));
+}
+
+// Asks RDAP for the query; what it finds moves the route on.
+void Lookup::StartRdap(RouteStep step)
+{
+    Query& query = *query_;
+    if (rdap_ == nullptr || rdapData_ == nullptr) {
+        Act(query.route.On(route_event::RdapUnavailable{}));
+        return;
+    }
+    const RdapRegistry registry = RegistryFor(query.kind, query.request);
     // Only a query that needs RDAP starts a refresh of its data, in the background.
     rdapData_->Refresh(registry);
-    const auto done = [this](RdapResult result) { RdapFinished(std::move(result)); };
-    if (!rdap_->Start(rdapData_->Directory(), kind_, request_, done)) {
-        // A top-level domain the data does not know may be in the refreshed file: wait for
-        // that briefly, then ask again or give up.
-        if (kind_ != QueryKind::Domain || !rdapData_->Refreshing(registry) || refreshWaited_) {
-            return false;
+    const std::uint64_t serial = query.serial;
+    const auto done = [this, serial](RdapResult result) {
+        if (query_ && query_->serial == serial) {
+            RdapFinished(std::move(result));
         }
-        refreshWaited_ = true;
-        const std::uint64_t generation = generation_;
-        const auto retry = [this, generation] {
-            if (generation != generation_ || !refreshWaitTimer_) {
+    };
+    if (rdap_->Start(rdapData_->Directory(), query.kind, query.request, done)) {
+        query.rdapStartedAt = std::chrono::steady_clock::now();
+        if (observer_ != nullptr) {
+            observer_->StepTaken(StepReport{step, rdap_->Url(), {}});
+        }
+        return;
+    }
+    // A top-level domain the data does not know may be in the refreshed file: wait for that
+    // briefly, then ask again or give up.
+    if (query.kind == QueryKind::Domain && rdapData_->Refreshing(registry) &&
+        !query.refreshWaited) {
+        query.refreshWaited = true;
+        const auto retry = [this, serial, step] {
+            if (!query_ || query_->serial != serial || !query_->refreshTimer) {
                 return;
             }
-            loop_.CancelTimer(*refreshWaitTimer_);
-            refreshWaitTimer_.reset();
-            rdapInFlight_ = false;
-            if (!StartRdap()) {
-                RdapFinished(RdapResult{});
-            }
+            query_->CancelRdapWait(loop_);
+            StartRdap(step);
         };
-        refreshWaitTimer_ = loop_.StartTimer(limits_.rdapRefreshWait, retry);
+        query.refreshTimer = loop_.StartTimer(limits_.rdapRefreshWait, retry);
         rdapData_->Refresh(registry, retry);
-        rdapInFlight_ = true;
-        return true;
+        return;
     }
-    rdapTried_ = true;
-    rdapInFlight_ = true;
-    rdapStartedAt_ = std::chrono::steady_clock::now();
     if (observer_ != nullptr) {
-        observer_->ExchangeStarted(rdap_->Url(), ServerRole::Rdap);
+        observer_->StepTaken(StepReport{step, {}, {}});
     }
-    return true;
+    Act(query.route.On(route_event::RdapUnavailable{}));
 }
 
 void Lookup::RdapFinished(RdapResult result)
 {
-    rdapInFlight_ = false;
-    // After a wait for the data that found no service, no RDAP server was asked.
-    if (observer_ != nullptr && rdapTried_) {
+    Query& query = *query_;
+    if (observer_ != nullptr) {
         ExchangeReport report;
+        report.step = query.route.Path().empty() ? RouteStep::RdapFirst : query.RdapStep();
         report.server = result.host;
-        report.role = ServerRole::Rdap;
         report.bytes = result.json.size();
-        report.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-            std::chrono::steady_clock::now() - rdapStartedAt_);
-        if (!result.answered) {
-            report.failure = FailureReason::RdapFailed;
+        report.elapsed = Since(query.rdapStartedAt);
+        if (result.kind == RdapResult::Kind::Failed) {
+            report.failure = result.failure;
         }
         observer_->ExchangeEnded(report);
     }
+    if (result.kind == RdapResult::Kind::Failed) {
+        ServerFailure failure =
+            result.failure.value_or(ServerFailure{result.host, FailureReason::RdapNotRdap});
+        const bool limited = failure.reason == FailureReason::Limited;
+        query.failures.push_back(std::move(failure));
+        if (query.failures.back().server.size()) {
+            query.lastTried = query.failures.back().server;
+        }
+        Act(query.route.On(route_event::RdapFailed{limited}));
+        return;
+    }
+    const bool noMatch = result.kind == RdapResult::Kind::NoMatch;
+    query.rdapAnswer = std::move(result);
+    Act(query.route.On(route_event::RdapAnswered{noMatch}));
+}
 
-    if (result.answered) {
-        if (port43TooSlow_ && routes_ != nullptr) {
-            routes_->Remember(TopLevelLabel(), kRdapRoute);
-        }
-        held_.reset();
-        state_.currentServer = result.host;
-        state_.referralServer.clear();
-        state_.followUpPending = 0;
-        state_.resultText = DecodeResponse(result.text);
-        shownAnswer_ = std::move(result.text);
-        shownJson_ = std::move(result.json);
-        shownEnd_ = AnswerEnd::Closed;
-        shownServer_ = state_.currentServer;
-        shownText_ = state_.resultText;
-        boxes_.WriteServerBox(state_.currentServer);
-        boxes_.WriteResultBox(state_.resultText);
-        FinishLookup();
-        return;
-    }
-
-    rdapFailure_ = std::move(result.text);
-    rdapFailureEnglish_ = std::move(result.english);
-    if (rdapRemembered_) {
-        // RDAP answered faster before; now it does not, so port 43 has its turn again.
-        rdapRemembered_ = false;
-        if (routes_ != nullptr) {
-            routes_->Forget(TopLevelLabel());
-        }
-        StartPort43Route(std::nullopt);
-        return;
-    }
-    if (held_) {
-        HeldAnswer held = std::move(*held_);
-        held_.reset();
-        state_.currentServer = held.exchange.server;
-        HandleResponse(std::move(held.answer), held.end, limits_.followReferrals, rdapFailure_);
-        if (!exchange_) {
-            FinishLookup();
-        }
-        return;
-    }
-    // The registry's server that was too slow gave way to RDAP; with RDAP failing too, the
-    // port-43 route goes on as it would have after that server: IANA's server is asked.
-    if (const std::optional<ServerRole> slow = std::exchange(slowRole_, std::nullopt);
-        slow && *slow != ServerRole::IanaNamed && !AlreadyAsked(limits_.ianaServer)) {
-        if (*slow == ServerRole::Remembered && routes_ != nullptr) {
-            routes_->Forget(TopLevelLabel());
-        }
-        directoryFailed_ = true;
-        BeginExchange(limits_.ianaServer, ServerRole::Iana);
-        return;
-    }
-    FailLookup();
+std::string Lookup::RequestFor(const std::string& server) const
+{
+    return DecorateRequestFor(server, query_->request, query_->kind, limits_.japaneseLocale);
 }
 
 } // namespace whois

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "lookup/FailureText.h"
 #include "lookup/LookupBoxes.h"
 #include "lookup/LookupFailure.h"
 #include "lookup/LookupObserver.h"
 #include "lookup/LookupState.h"
 #include "lookup/RdapData.h"
 #include "lookup/RdapRoute.h"
+#include "lookup/Route.h"
 #include "lookup/RouteCache.h"
 #include "naming/WhoisQuery.h"
 #include "net/EventLoop.h"
@@ -14,6 +16,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,22 +44,25 @@ struct LookupLimits {
     bool useRdap = true;
     // RDAP only, no port 43.
     bool rdapOnly = false;
-    // A registry's port-43 server that has not accepted the connection by then gives way
-    // to RDAP, when RDAP serves the query.
+    // A registry's port-43 server that has not connected this long after its name was known
+    // is raced by RDAP, when RDAP serves the query.
     std::chrono::milliseconds port43Patience{3'000};
     // A lookup for a top-level domain the RDAP data does not know waits at most this long
     // for a refresh of the data that is due.
     std::chrono::milliseconds rdapRefreshWait{5'000};
+    // Servers that answer in Japanese unless asked for English are asked for English when
+    // this is false.
+    bool japaneseLocale = false;
+    // The language of the lines the lookup writes into the result box.
+    Language language = Language::Chinese;
+    // The bounds the failure lines name; the front end fills in those it sets elsewhere.
+    FailureBounds bounds;
 };
 
-// The route cache's entry for a top-level domain that RDAP answers for faster than port 43.
-inline constexpr char kRdapRoute[] = "rdap";
-
 // A whois lookup from the query box to the boxes that show the answer: the query command,
-// the handling of each answer and the follow-up of a referral. When the server named for the
-// query cannot be used it asks IANA's server, and follows the server IANA names. It binds the
-// client's events; the owner binds the query button to RunQuery and the result box's
-// content-changed event to StartFollowUp.
+// the handling of each answer and the follow-up of a referral, along the route the Route
+// decides. It binds the client's events; the owner binds the query button to RunQuery and the
+// result box's content-changed event to StartFollowUp.
 class Lookup {
   public:
     using Limits = LookupLimits;
@@ -68,53 +74,47 @@ class Lookup {
     Lookup(const Lookup&) = delete;
     Lookup& operator=(const Lookup&) = delete;
 
-    // Names the registry's server for the query box text and sends it the query. Abandons a
-    // lookup still in flight. A query box holding only spaces does nothing at all.
+    // Starts a lookup for the query box text. Abandons a lookup still in flight. A query box
+    // holding only spaces does nothing at all.
     void RunQuery();
     // Sends the query on to the referral server when the latest answer named one.
     void StartFollowUp();
 
-    bool InFlight() const { return exchange_.has_value() || rdapInFlight_; }
+    bool InFlight() const;
 
   private:
-    struct Exchange {
-        Text server;
-        ServerRole role;
-        std::string answer;
-        bool connected = false;
-        std::chrono::steady_clock::time_point startedAt;
-        bool referralLookedUp = false; // the name it refers to is being resolved ahead
-        std::size_t linesRead = 0;     // the answer's bytes looked through for that name
-    };
+    struct Query;
+    struct Exchange;
+    struct Answer;
 
-    // Shows a whole answer, decides on a follow-up and applies the fallback rule. `trailer`
-    // (UTF-8 lines) follows the answer on display.
-    void HandleResponse(std::string answer, AnswerEnd end, bool followReferrals,
-                        const std::string& trailer = {});
-
-    void BeginExchange(const Text& server, ServerRole role);
+    void Act(const RouteDecision& decision);
+    void Report(const RouteDecision& decision);
+    void BeginExchange(const std::string& server, RouteStep step, bool patience);
+    void OnAttemptStarted(const std::string& address);
     void OnConnected();
     void OnConnectFailed(ConnectFailure failure);
     void OnDataArrived();
     void OnConnectionClosed(CloseKind kind);
-    void FinishExchange(AnswerEnd end);
-    void ExchangeFailed(Exchange exchange, FailureReason reason);
-    void AnswerArrived(Exchange exchange, std::string answer, AnswerEnd end);
-    void FinishLookup();
-    void FailLookup();
-    void Report(const Exchange& exchange, std::size_t bytes, std::optional<FailureReason> failure,
-                AnswerEnd end);
-    bool StartRdap();
-    void RdapFinished(RdapResult result);
-    void StartPort43Route(const std::optional<std::string>& remembered);
-    void OnPatienceOver();
-    void RestartIdleTimer();
     void PrefetchReferral(std::size_t before);
+    void RestartIdleTimer();
     void ArmIdleTimer(std::chrono::milliseconds delay);
-    void CancelTimers();
+    void FinishExchange(AnswerEnd end);
+    void ExchangeFailed(ServerFailure failure);
+    void AnswerArrived(std::string bytes, AnswerEnd end);
+    void CancelExchange();
+    void StartRdap(RouteStep step);
+    void RdapFinished(RdapResult result);
+
+    // What the boxes show.
+    void HandleResponse(const Answer& answer, const std::string& followUp);
+    void ShowText(const std::string& server, const std::string& text, Protocol protocol);
+    void ShowFailures();
+    void Finish(LookupEnding ending);
+    std::string WithLine(std::string text, const std::string& line) const;
+    std::string FailureLine(const ServerFailure& failure) const;
+
     void Abandon();
-    bool AlreadyAsked(const Text& server) const;
-    std::string TopLevelLabel() const;
+    std::string RequestFor(const std::string& server) const;
 
     LookupState& state_;
     TcpClient& client_;
@@ -126,46 +126,9 @@ class Lookup {
     RdapRoute* rdap_;
     RdapData* rdapData_;
 
-    // The lookup in flight.
-    Text typed_; // the query box, trimmed, when the query command ran
-    std::string request_;
-    QueryKind kind_ = QueryKind::Keyword;
-    std::optional<Exchange> exchange_;
-    std::optional<EventLoop::TimerId> idleTimer_;
-    std::chrono::steady_clock::time_point lastDataAt_;
-    std::optional<EventLoop::TimerId> deadlineTimer_;
-    std::optional<EventLoop::TimerId> patienceTimer_;
-    std::optional<EventLoop::TimerId> refreshWaitTimer_;
-    std::vector<Text> askedServers_;
-    std::vector<ServerFailure> failures_;
-    int followUps_ = 0;
-    bool directoryFailed_ = false; // the first server could not be used: IANA's is remembered
-    std::uint64_t generation_ = 0; // changes with every query command
-    bool rdapTried_ = false;
-    bool refreshWaited_ = false;
-    bool rdapInFlight_ = false;
-    bool rdapRemembered_ = false;        // RDAP was asked first because it answered faster before
-    bool port43TooSlow_ = false;         // a registry's server did not connect in time
-    std::optional<ServerRole> slowRole_; // that server's role, until RDAP has answered
-    std::string rdapFailure_;            // UTF-8 lines saying why RDAP gave nothing
-    std::string rdapFailureEnglish_;     // the same in English
-    std::chrono::steady_clock::time_point rdapStartedAt_;
-    // A registry's answer too short to show while RDAP is asked instead.
-    struct HeldAnswer {
-        Exchange exchange;
-        std::string answer;
-        AnswerEnd end;
-    };
-    std::optional<HeldAnswer> held_;
-    // What the boxes show, and the answers on display and before the latest follow-up as
-    // the servers sent them.
-    Text shownServer_;
-    Text shownText_;
-    std::string shownJson_;
-    std::string shownAnswer_;
-    AnswerEnd shownEnd_ = AnswerEnd::Closed;
-    std::string previousAnswer_;
-    AnswerEnd previousEnd_ = AnswerEnd::Closed;
+    // Everything of the query in flight, made new by each query command.
+    std::unique_ptr<Query> query_;
+    std::uint64_t serial_ = 0;
 };
 
 } // namespace whois

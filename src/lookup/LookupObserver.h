@@ -1,7 +1,7 @@
 #pragma once
 
 #include "lookup/LookupFailure.h"
-#include "text/Text.h"
+#include "lookup/Route.h"
 
 #include <chrono>
 #include <cstddef>
@@ -11,39 +11,42 @@
 
 namespace whois {
 
-// Why a server was asked.
-enum class ServerRole {
-    Named,      // the directory's server for the query's top-level label
-    Remembered, // the server that answered for this top-level label before
-    Given,      // the server the user chose
-    Iana,       // IANA's server, when the first server could not be used
-    IanaNamed,  // the server IANA's answer named
-    Referral,   // the server an answer referred the query to
-    Rdap,       // an RDAP server, over HTTPS
+// The protocol an answer came by.
+enum class Protocol { Port43, Rdap };
+
+// A step of the route as it is taken: the server asked, or for RDAP the URL.
+struct StepReport {
+    RouteStep step = RouteStep::Directory;
+    std::string server;  // the host asked (RDAP: the URL asked first, or empty without service)
+    std::string request; // port 43: the line sent, without its line end
 };
 
 // One exchange with one server, as it ended.
 struct ExchangeReport {
-    Text server;
-    ServerRole role = ServerRole::Named;
-    std::string peerAddress; // the address connected to, when a connection was made
+    RouteStep step = RouteStep::Directory;
+    std::string server;
+    std::string address; // the address connected to, when a connection was made
     std::size_t bytes = 0;
     std::chrono::milliseconds elapsed{};
-    std::optional<FailureReason> failure; // no answer, and why
-    AnswerEnd end = AnswerEnd::Closed;    // how the answer ended, when there was one
+    std::optional<ServerFailure> failure;       // no record from it, and why
+    AnswerEnd end = AnswerEnd::Closed;          // how the answer ended, when there was one
+    std::optional<Port43Reading::Kind> reading; // port 43: what the answer was read as
 };
 
 // What a lookup ended with.
 struct LookupOutcome {
-    bool answered = false; // an answer is on display; else the failure lines are
-    Text server;           // the server box
-    Text text;             // the result box
-    std::string answer;    // the answer on display as the server sent it (UTF-8)
-    std::string json;      // when the answer came over RDAP, its JSON as received
+    LookupEnding ending = LookupEnding::Failed;
+    Protocol protocol = Protocol::Port43; // of the answer on display
+    std::string server; // the server box: whose answer is on display, or the last one tried
+    std::string text;   // the result box, in UTF-8, as shown (the window's language)
+    std::string answer; // the answer on display, decoded to UTF-8 (RDAP: as whois-style text)
+    std::string json;   // when the answer came over RDAP, its JSON as received
     AnswerEnd end = AnswerEnd::Closed;
-    std::vector<ServerFailure> failures; // every server that gave no answer, in order
-    std::string rdapFailure;             // UTF-8 lines saying why RDAP gave nothing, if asked
-    std::string rdapFailureEnglish;      // the same in English
+    std::vector<ServerFailure> failures; // every server that gave no record, in order
+    std::vector<RouteStep> path;         // the steps taken
+    // Limited: the limiting server's failure. A record shown with a line under it (a
+    // registrar that limits or fails): that failure.
+    std::optional<ServerFailure> note;
 };
 
 // Progress and the end of lookups, for front ends. Every call comes from the event loop's
@@ -52,7 +55,9 @@ class LookupObserver {
   public:
     virtual ~LookupObserver() = default;
     virtual void LookupStarted(const std::string& /*request*/) {}
-    virtual void ExchangeStarted(const Text& /*server*/, ServerRole /*role*/) {}
+    virtual void StepTaken(const StepReport& /*report*/) {}
+    // A connection attempt to one address of the server being asked.
+    virtual void AttemptStarted(const std::string& /*server*/, const std::string& /*address*/) {}
     virtual void ExchangeEnded(const ExchangeReport& /*report*/) {}
     virtual void LookupFinished(const LookupOutcome& /*outcome*/) {}
 };

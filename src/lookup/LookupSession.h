@@ -46,6 +46,9 @@ class LookupSession {
     void StartFollowUp() { lookup_.StartFollowUp(); }
     bool InFlight() const { return lookup_.InFlight(); }
 
+    // The bounds a session with `options` keeps, as failure lines name them.
+    static FailureBounds BoundsOf(const Options& options);
+
     // The file the program keeps its routes in.
     static std::string DefaultRouteCacheFile();
     // What a program gets by default: routes remembered in the user's cache directory, RDAP

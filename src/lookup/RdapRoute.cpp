@@ -61,11 +61,6 @@ std::string PathFor(QueryKind kind, const std::string& request)
     return {};
 }
 
-std::string Line(const std::string& host, const std::string& reason)
-{
-    return "RDAP " + host + ": " + reason + "\n";
-}
-
 } // namespace
 
 HttpRequest MakeHttpRequest(const RdapOptions& options, std::string url, const char* accept)
@@ -79,76 +74,6 @@ HttpRequest MakeHttpRequest(const RdapOptions& options, std::string url, const c
     request.maxBodyBytes = options.maxAnswerBytes;
     request.caFile = options.caFile;
     return request;
-}
-
-std::string DescribeHttpFailureInEnglish(HttpFailure failure)
-{
-    switch (failure) {
-    case HttpFailure::None:
-        return {};
-    case HttpFailure::InvalidUrl:
-        return "not a valid address";
-    case HttpFailure::NotHttps:
-        return "the address is not https://, not used (https only)";
-    case HttpFailure::NameNotFound:
-        return "name not found";
-    case HttpFailure::Refused:
-        return "connection refused";
-    case HttpFailure::ConnectTimedOut:
-        return "no connection within 10 s";
-    case HttpFailure::TimedOut:
-        return "no whole answer within 20 s";
-    case HttpFailure::TlsCertificate:
-        return "certificate not trusted (unknown authority)";
-    case HttpFailure::TlsHostname:
-        return "certificate issued for another name";
-    case HttpFailure::TlsOther:
-        return "TLS handshake failed";
-    case HttpFailure::TooLarge:
-        return "answer over 4 MiB";
-    case HttpFailure::TooManyRedirects:
-        return "more than 5 redirects";
-    case HttpFailure::Reset:
-        return "connection reset";
-    case HttpFailure::Other:
-        return "the request failed";
-    }
-    return "the request failed";
-}
-
-std::string DescribeHttpFailure(HttpFailure failure)
-{
-    switch (failure) {
-    case HttpFailure::None:
-        return {};
-    case HttpFailure::InvalidUrl:
-        return "地址无效";
-    case HttpFailure::NotHttps:
-        return "地址不是 https://，未使用（只用 https）";
-    case HttpFailure::NameNotFound:
-        return "找不到该服务器名称";
-    case HttpFailure::Refused:
-        return "连接被拒绝";
-    case HttpFailure::ConnectTimedOut:
-        return "10 秒内未能连接";
-    case HttpFailure::TimedOut:
-        return "20 秒内未收到完整回答";
-    case HttpFailure::TlsCertificate:
-        return "证书无法验证（签发机构不受信任）";
-    case HttpFailure::TlsHostname:
-        return "证书不属于该服务器名称";
-    case HttpFailure::TlsOther:
-        return "TLS 握手失败";
-    case HttpFailure::TooLarge:
-        return "回答超过 4 MiB";
-    case HttpFailure::TooManyRedirects:
-        return "重定向超过 5 次";
-    case HttpFailure::Reset:
-        return "连接被重置";
-    case HttpFailure::Other:
-        return "请求失败";
-    }
-    return "请求失败";
 }
 
 RdapRoute::RdapRoute(HttpClient& http, EventLoop& loop, RdapOptions options)
@@ -228,24 +153,28 @@ void RdapRoute::Ask(const std::string& url, Stage stage)
     });
 }
 
-RdapResult RdapRoute::Failure(const HttpResponse& response, const std::string& url) const
+ServerFailure RdapRoute::Failure(const HttpResponse& response, const std::string& host)
 {
-    RdapResult result;
-    result.url = response.effectiveUrl.empty() ? url : response.effectiveUrl;
-    result.host = response.host.empty() ? HostOf(result.url) : response.host;
+    ServerFailure failure;
+    failure.server = host;
     if (response.failure != HttpFailure::None) {
-        result.text = Line(result.host, DescribeHttpFailure(response.failure));
-        result.english = Line(result.host, DescribeHttpFailureInEnglish(response.failure));
-    } else {
-        // The server's own words, in the language it wrote them.
-        std::string lines = RdapErrorText(static_cast<int>(response.status), response.body, name_);
-        if (!lines.empty() && lines.back() != '\n') {
-            lines += '\n';
-        }
-        result.text = "RDAP " + result.host + ":\n" + lines;
-        result.english = result.text;
+        failure.reason = FailureReason::RdapTransport;
+        failure.http = response.failure;
+        return failure;
     }
-    return result;
+    // The server's own words, in the language it wrote them, on the one line of the reason.
+    failure.words = RdapErrorWords(response.body);
+    failure.status = response.status;
+    if (response.status == kHttpTooManyRequests) {
+        failure.reason = FailureReason::Limited;
+        failure.wait = response.retryAfter;
+    } else if (response.status >= 200 && response.status < 300) {
+        failure.reason = FailureReason::RdapNotRdap;
+        failure.words.clear();
+    } else {
+        failure.reason = FailureReason::RdapStatus;
+    }
+    return failure;
 }
 
 void RdapRoute::OnResponse(HttpResponse response, Stage stage)
@@ -270,44 +199,34 @@ void RdapRoute::OnResponse(HttpResponse response, Stage stage)
 
     const bool ok =
         response.failure == HttpFailure::None && response.status >= 200 && response.status < 300;
+    const std::string answeredUrl = response.effectiveUrl.empty() ? url : response.effectiveUrl;
+    const std::string host = response.host.empty() ? HostOf(answeredUrl) : response.host;
     // Read once: the text and, of the registry's answer, the registrar link.
     std::optional<RdapAnswerText> read;
     if (ok) {
-        read = ReadRdapAnswer(response.body,
-                              response.effectiveUrl.empty() ? url : response.effectiveUrl);
+        read = ReadRdapAnswer(response.body, answeredUrl);
     }
 
     if (stage == Stage::Registrar) {
         RdapResult result = registry_;
         if (read) {
-            result.host = response.host.empty() ? HostOf(url) : response.host;
-            result.url = response.effectiveUrl.empty() ? url : response.effectiveUrl;
+            result.host = host;
+            result.url = answeredUrl;
             result.json = std::move(response.body);
             result.text = std::move(read->text);
         } else {
-            // The registry's answer stays, with a line saying why the registrar's is not there.
-            const std::string host = response.host.empty() ? HostOf(url) : response.host;
-            const RdapResult failed = ok ? RdapResult{false,
-                                                      host,
-                                                      url,
-                                                      {},
-                                                      Line(host, "回答不是 RDAP 格式"),
-                                                      Line(host, "the answer is not RDAP")}
-                                         : Failure(response, url);
-            if (!result.text.empty() && result.text.back() != '\n') {
-                result.text += '\n';
-            }
-            result.text += "\n" + failed.text;
+            // The registry's answer stays; the failure says why the registrar's is not there.
+            result.failure = Failure(response, host);
         }
         Finish(std::move(result));
         return;
     }
 
     RdapResult result;
-    result.url = response.effectiveUrl.empty() ? url : response.effectiveUrl;
-    result.host = response.host.empty() ? HostOf(result.url) : response.host;
+    result.url = answeredUrl;
+    result.host = host;
     if (read) {
-        result.answered = true;
+        result.kind = RdapResult::Kind::Record;
         result.json = std::move(response.body);
         result.text = std::move(read->text);
         const std::string link = AbsoluteLink(read->relatedLink, result.url);
@@ -322,20 +241,15 @@ void RdapRoute::OnResponse(HttpResponse response, Stage stage)
         return;
     }
     if (response.failure == HttpFailure::None && response.status == kHttpNotFound) {
-        result.answered = true;
+        result.kind = RdapResult::Kind::NoMatch;
         result.json = response.body;
         result.text = "% RDAP " + result.url + "\n" +
                       RdapErrorText(static_cast<int>(response.status), response.body, name_);
         Finish(std::move(result));
         return;
     }
-    if (ok) {
-        result.text = Line(result.host, "回答不是 RDAP 格式");
-        result.english = Line(result.host, "the answer is not RDAP");
-        Finish(std::move(result));
-        return;
-    }
-    Finish(Failure(response, url));
+    result.failure = Failure(response, host);
+    Finish(std::move(result));
 }
 
 void RdapRoute::Finish(RdapResult result)

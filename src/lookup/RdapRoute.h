@@ -1,6 +1,7 @@
 #pragma once
 
 #include "http/HttpClient.h"
+#include "lookup/LookupFailure.h"
 #include "naming/WhoisQuery.h"
 #include "net/EventLoop.h"
 #include "rdap/RdapDirectory.h"
@@ -25,15 +26,18 @@ struct RdapOptions {
 
 // What an RDAP attempt came to.
 struct RdapResult {
-    bool answered = false; // a record, or the registry's word that there is none, to show
-    std::string host;      // the server whose answer is shown, or the last one that failed
-    std::string url;       // the URL of that answer
-    std::string json;      // that answer as received
-    // UTF-8. Answered: the record as whois-style text. Not answered: the lines that say which
-    // server failed and why, in the window's words.
-    std::string text;
-    // Not answered: the same lines in English, for the command line.
-    std::string english;
+    enum class Kind {
+        Record,  // a record to show
+        NoMatch, // the registry's word that there is none (404), to show
+        Failed,  // nothing to show
+    };
+    Kind kind = Kind::Failed;
+    std::string host; // the server whose answer is shown, or the one that failed
+    std::string url;  // the URL of that answer
+    std::string json; // that answer as received
+    std::string text; // Record, NoMatch: the answer as whois-style text (UTF-8)
+    // Failed: why. Record: why the registrar's record is missing under the registry's.
+    std::optional<ServerFailure> failure;
 };
 
 // Asks RDAP for the record of a domain, an IP address or an AS number: the registry's server
@@ -68,7 +72,7 @@ class RdapRoute {
     void Ask(const std::string& url, Stage stage);
     void OnResponse(HttpResponse response, Stage stage);
     void Finish(RdapResult result);
-    RdapResult Failure(const HttpResponse& response, const std::string& url) const;
+    static ServerFailure Failure(const HttpResponse& response, const std::string& host);
 
     HttpClient& http_;
     EventLoop& loop_;
@@ -85,9 +89,5 @@ class RdapRoute {
 
 // A GET of `url` within the options' bounds, accepting `accept`.
 HttpRequest MakeHttpRequest(const RdapOptions& options, std::string url, const char* accept);
-
-// An RDAP failure in the window's words (UTF-8), and in English.
-std::string DescribeHttpFailure(HttpFailure failure);
-std::string DescribeHttpFailureInEnglish(HttpFailure failure);
 
 } // namespace whois

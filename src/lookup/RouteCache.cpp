@@ -10,6 +10,7 @@
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace whois {
 namespace {
@@ -18,9 +19,12 @@ namespace {
 constexpr std::size_t kMaxFileBytes = std::size_t{1} << 20;
 
 struct Entry {
-    std::string server;
+    RememberedRoute route;
     std::int64_t stored; // seconds since the epoch
 };
+
+constexpr std::string_view kWhoisKind = "whois";
+constexpr std::string_view kRdapKind = "rdap";
 
 using Entries = std::map<std::string, Entry>;
 
@@ -30,30 +34,36 @@ bool IsPlainName(const std::string& text)
            text.find_first_of("\t\r\n /") == std::string::npos;
 }
 
-// The entry of one "tld<TAB>server<TAB>seconds" line; nothing for a line of another form.
+// The entry of one "tld<TAB>whois<TAB>server<TAB>seconds" or "tld<TAB>rdap<TAB>-<TAB>seconds"
+// line; nothing for a line of another form.
 std::optional<std::pair<std::string, Entry>> ParseLine(std::string_view line)
 {
-    const std::size_t first = line.find('\t');
-    const std::size_t second = first == std::string_view::npos ? first : line.find('\t', first + 1);
-    if (second == std::string_view::npos) {
+    const std::vector<Text> fields = SplitText(line, "\t");
+    if (fields.size() != 4) {
         return std::nullopt;
     }
-    std::string tld(line.substr(0, first));
-    Entry entry{std::string(line.substr(first + 1, second - first - 1)), 0};
-    std::string_view seconds = line.substr(second + 1);
+    std::string_view seconds = fields[3];
     while (!seconds.empty() && std::isspace(static_cast<unsigned char>(seconds.front())) != 0) {
         seconds.remove_prefix(1);
     }
+    Entry entry{{}, 0};
     const auto [end, error] =
         std::from_chars(seconds.data(), seconds.data() + seconds.size(), entry.stored);
-    if (error != std::errc() || !IsPlainName(tld) || !IsPlainName(entry.server)) {
+    if (error != std::errc() || !IsPlainName(fields[0])) {
         return std::nullopt;
     }
-    return std::make_pair(std::move(tld), std::move(entry));
+    if (fields[1] == kRdapKind) {
+        entry.route = RememberedRoute{RememberedRoute::Kind::RdapFirst, {}};
+    } else if (fields[1] == kWhoisKind && IsPlainName(fields[2])) {
+        entry.route = RememberedRoute{RememberedRoute::Kind::Port43, fields[2]};
+    } else {
+        return std::nullopt;
+    }
+    return std::make_pair(fields[0], std::move(entry));
 }
 
-// Reads "tld<TAB>server<TAB>seconds" lines; anything else in the file is skipped. Only a
-// regular file is read, never through a link and never blocking on a FIFO.
+// Reads the lines above; anything else in the file is skipped. Only a regular file is read,
+// never through a link and never blocking on a FIFO.
 Entries Load(const std::string& file)
 {
     Entries entries;
@@ -70,7 +80,10 @@ void Store(const std::string& file, const Entries& entries)
 {
     std::string text;
     for (const auto& [tld, entry] : entries) {
-        text += tld + '\t' + entry.server + '\t' + std::to_string(entry.stored) + '\n';
+        const bool rdap = entry.route.kind == RememberedRoute::Kind::RdapFirst;
+        text += tld + '\t' + std::string(rdap ? kRdapKind : kWhoisKind) + '\t' +
+                (rdap ? std::string("-") : entry.route.server) + '\t' +
+                std::to_string(entry.stored) + '\n';
     }
     ReplaceFile(file, text);
 }
@@ -82,7 +95,7 @@ RouteCache::RouteCache(std::string file, std::function<Clock::time_point()> now)
 {
 }
 
-std::optional<std::string> RouteCache::ServerFor(const std::string& tld) const
+std::optional<RememberedRoute> RouteCache::RouteFor(const std::string& tld) const
 {
     if (file_.empty()) {
         return std::nullopt;
@@ -97,13 +110,14 @@ std::optional<std::string> RouteCache::ServerFor(const std::string& tld) const
     if (age < Clock::duration::zero() || age >= kLifetime) {
         return std::nullopt;
     }
-    return found->second.server;
+    return found->second.route;
 }
 
-void RouteCache::Remember(const std::string& tld, const std::string& server)
+void RouteCache::Remember(const std::string& tld, const RememberedRoute& route)
 {
-    if (IsPlainName(tld) && IsPlainName(server)) {
-        Update(tld, &server);
+    if (IsPlainName(tld) &&
+        (route.kind == RememberedRoute::Kind::RdapFirst || IsPlainName(route.server))) {
+        Update(tld, &route);
     }
 }
 
@@ -112,7 +126,7 @@ void RouteCache::Forget(const std::string& tld)
     Update(tld, nullptr);
 }
 
-void RouteCache::Update(const std::string& tld, const std::string* server)
+void RouteCache::Update(const std::string& tld, const RememberedRoute* route)
 {
     if (file_.empty()) {
         return;
@@ -124,8 +138,8 @@ void RouteCache::Update(const std::string& tld, const std::string* server)
         return now - item.second.stored >=
                std::chrono::duration_cast<std::chrono::seconds>(kLifetime).count();
     });
-    if (server != nullptr) {
-        entries[tld] = Entry{*server, now};
+    if (route != nullptr) {
+        entries[tld] = Entry{*route, now};
     } else if (entries.erase(tld) == 0) {
         return;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "lookup/Route.h"
+
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -7,8 +9,9 @@
 
 namespace whois {
 
-// Remembers, per top-level domain, the port-43 server that answered when the directory had
-// none, so the next lookup goes straight to it. Kept in one small file for a day; several
+// Remembers, per top-level domain, the route that answered: the port-43 server found when
+// the directory had none, or RDAP first when the registry's port-43 server was too slow to
+// connect, so the next lookup goes straight there. Kept in one small file for a day; several
 // copies of the program may share it. A file that cannot be read or written only makes the
 // cache forget: lookups never fail because of it.
 class RouteCache {
@@ -19,16 +22,16 @@ class RouteCache {
     // `file` empty: a cache that remembers nothing. `now` is the clock, for tests.
     explicit RouteCache(std::string file, std::function<Clock::time_point()> now = Clock::now);
 
-    // The server remembered for `tld` (lower case, A-label) less than a day ago.
-    std::optional<std::string> ServerFor(const std::string& tld) const;
-    void Remember(const std::string& tld, const std::string& server);
+    // The route remembered for `tld` (lower case, A-label) less than a day ago.
+    std::optional<RememberedRoute> RouteFor(const std::string& tld) const;
+    void Remember(const std::string& tld, const RememberedRoute& route);
     void Forget(const std::string& tld);
 
     // "<name>" in the program's cache directory; empty when there is none.
     static std::string DefaultFile(const std::string& name);
 
   private:
-    void Update(const std::string& tld, const std::string* server);
+    void Update(const std::string& tld, const RememberedRoute* route);
 
     std::string file_;
     std::function<Clock::time_point()> now_;

@@ -1,10 +1,21 @@
 #include "lookup/Lookup.h"
 
+#include "encoding/DecodeResponse.h"
+#include "lookup/LookupQuery.h"
 #include "naming/ExtractDomain.h"
 #include "naming/WhoisServerForDomain.h"
 #include "text/TextOperations.h"
 
 namespace whois {
+namespace {
+
+std::string TopLevelLabel(const std::string& request)
+{
+    const std::size_t dot = request.rfind('.');
+    return dot == std::string::npos ? request : request.substr(dot + 1);
+}
+
+} // namespace
 
 void Lookup::RunQuery()
 {
@@ -13,66 +24,39 @@ void Lookup::RunQuery()
         return;
     }
     Abandon();
-    typed_ = typed;
+    // The record's texts belong to one lookup: nothing of the last one may come back.
+    ReleaseLookupState(state_);
 
-    // The request is made from the text as typed, with every letter; the server is named
-    // from the code page 936 text, as it always was.
-    request_ = WhoisQueryFromUtf8(boxes_.ReadQueryBoxUtf8());
-    kind_ = KindOfQuery(request_);
-    askedServers_.clear();
-    failures_.clear();
-    followUps_ = 0;
-    directoryFailed_ = false;
-    rdapTried_ = false;
-    refreshWaited_ = false;
-    rdapRemembered_ = false;
-    port43TooSlow_ = false;
-    slowRole_.reset();
-    rdapFailure_.clear();
-    rdapFailureEnglish_.clear();
+    // The request is made from the text as typed, with every letter, and the first server
+    // is named from the same host the request is made from.
+    const std::string request = WhoisQueryFromUtf8(boxes_.ReadQueryBoxUtf8());
+    const QueryKind kind = KindOfQuery(request);
+    const bool domain = kind == QueryKind::Domain || kind == QueryKind::TopLevelDomain;
+
+    RouteStart start;
+    start.kind = kind;
+    start.given = limits_.firstServer;
+    if (routes_ != nullptr && domain && limits_.firstServer.empty()) {
+        start.remembered = routes_->RouteFor(TopLevelLabel(request));
+    }
+    start.directory =
+        WhoisServerForDomain(ExtractDomain(DecodeResponse(request), true, std::nullopt, 1));
+    start.iana = limits_.ianaServer;
+    start.followReferrals = limits_.followReferrals;
+    start.useRdap = limits_.useRdap;
+    start.rdapOnly = limits_.rdapOnly;
+    start.maxFollowUps = limits_.maxFollowUps;
+
+    query_ = std::make_unique<Query>(std::move(start));
+    query_->serial = ++serial_;
+    query_->request = request;
+    query_->kind = kind;
+    query_->tld = domain ? TopLevelLabel(request) : std::string();
 
     if (observer_ != nullptr) {
-        observer_->LookupStarted(request_);
+        observer_->LookupStarted(request);
     }
-    if (limits_.rdapOnly) {
-        if (!StartRdap()) {
-            failures_.push_back(ServerFailure{"RDAP", FailureReason::NoRdapService});
-            FailLookup();
-        }
-        return;
-    }
-    // One read of the routes serves both the RDAP-first choice and the port-43 route.
-    const std::optional<std::string> remembered =
-        (routes_ != nullptr && limits_.firstServer.empty() &&
-         (kind_ == QueryKind::Domain || kind_ == QueryKind::TopLevelDomain))
-            ? routes_->ServerFor(TopLevelLabel())
-            : std::nullopt;
-    if (kind_ == QueryKind::Domain && remembered == std::optional<std::string>(kRdapRoute)) {
-        rdapRemembered_ = true;
-        if (StartRdap()) {
-            return;
-        }
-        rdapRemembered_ = false;
-    }
-    StartPort43Route(remembered);
-}
-
-// The first port-43 server: the one the user chose, `remembered` (the one that answered for
-// the top-level domain before), or the directory's.
-void Lookup::StartPort43Route(const std::optional<std::string>& remembered)
-{
-    ServerRole role = ServerRole::Named;
-    if (!limits_.firstServer.empty()) {
-        state_.currentServer = limits_.firstServer;
-        role = ServerRole::Given;
-    } else if (remembered && *remembered != kRdapRoute) {
-        state_.currentServer = *remembered;
-        role = ServerRole::Remembered;
-    } else {
-        const Text domain = ExtractDomain(typed_, true, std::nullopt, 1);
-        state_.currentServer = WhoisServerForDomain(domain);
-    }
-    BeginExchange(state_.currentServer, role);
+    Act(query_->route.Begin());
 }
 
 } // namespace whois

@@ -1,22 +1,23 @@
 #include "lookup/Lookup.h"
 
+#include "lookup/LookupQuery.h"
+
 namespace whois {
 
 void Lookup::StartFollowUp()
 {
-    if (state_.followUpPending != 1) {
+    if (state_.followUpPending != 1 || !query_) {
         return;
     }
     state_.previousResultText = state_.resultText;
     state_.previousServer = state_.currentServer;
-    previousAnswer_ = shownAnswer_;
-    previousEnd_ = shownEnd_;
+    query_->previous = query_->shown;
 
     // The request of the query command that started the lookup, whatever the box holds now.
-    ++followUps_;
-    BeginExchange(state_.referralServer, ServerRole::Referral);
     state_.followUpPending = 0;
-    state_.currentServer = state_.referralServer;
+    const Text referral = state_.referralServer;
+    Act(query_->route.On(route_event::FollowUpSent{}));
+    state_.currentServer = referral;
     state_.savedQueryText = boxes_.ReadQueryBox();
 }
 

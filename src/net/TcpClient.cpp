@@ -120,11 +120,12 @@ void TcpClient::Connect(const std::string& host, int port, std::string request)
 
     connecting_ = true;
     port_ = port;
-    sawRefused_ = sawUnreachable_ = sawReset_ = sawTimeout_ = false;
+    sawRefused_ = sawUnreachable_ = sawReset_ = sawTimeout_ = sawSkipped_ = false;
+    unresponsive_.clear();
     insideConnect_ = true;
     deadline_ = loop_.StartTimer(connectTimeout_, [this] {
         deadline_.reset();
-        Fail(ConnectFailure::TimedOut);
+        Fail(ConnectFailure::NameTimedOut);
     });
 
     // Ports beyond 16 bits would otherwise wrap around to an unrelated port.
@@ -153,7 +154,26 @@ void TcpClient::OnResolved(ResolveResult result)
         Fail(result.failure);
         return;
     }
-    untried_ = InterleaveFamilies(result.addresses);
+    // The attempts get their own time, however long the name took.
+    if (deadline_) {
+        loop_.CancelTimer(*deadline_);
+    }
+    deadline_ = loop_.StartTimer(connectTimeout_, [this] {
+        deadline_.reset();
+        for (const Attempt& attempt : attempts_) {
+            unresponsive_.push_back(NumericAddress(attempt.address));
+        }
+        Fail(ConnectFailure::TimedOut);
+    });
+    untried_.clear();
+    for (const ResolvedAddress& address : InterleaveFamilies(result.addresses)) {
+        if (std::find(skipped_.begin(), skipped_.end(), NumericAddress(address)) !=
+            skipped_.end()) {
+            sawSkipped_ = true;
+        } else {
+            untried_.push_back(address);
+        }
+    }
     StartNextAttempt();
 }
 
@@ -181,6 +201,9 @@ void TcpClient::StartNextAttempt()
             AttemptFailed(errno);
             ::close(fd);
             continue;
+        }
+        if (auto handler = AttemptStarted) {
+            handler(NumericAddress(address));
         }
         const std::uint64_t serial = nextSerial_++;
         // A nearby peer often completes the handshake before connect returns: such an
@@ -213,6 +236,7 @@ void TcpClient::StartNextAttempt()
              : sawUnreachable_ ? ConnectFailure::Unreachable
              : sawReset_       ? ConnectFailure::Reset
              : sawTimeout_     ? ConnectFailure::TimedOut
+             : sawSkipped_     ? ConnectFailure::KnownUnresponsive
                                : ConnectFailure::Unreachable);
     }
 }

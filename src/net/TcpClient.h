@@ -24,7 +24,8 @@ namespace whois {
 // `ConnectionClosed`.
 class TcpClient {
   public:
-    // The name lookup and the connection attempts together end within this time.
+    // The name lookup ends within this time, and the connection attempts within the same
+    // time again once the name is known: a slow name is not taken for a dead server.
     static constexpr std::chrono::milliseconds kConnectTimeout{10'000};
     // One drain stops after this many bytes and the rest comes with the next readiness, so a
     // peer that sends without end cannot keep the loop in one drain or grow it without bound.
@@ -44,6 +45,13 @@ class TcpClient {
     // moment the connection is made, before `Connected` is raised: for a peer that answers
     // at once (a name resolved lately, a nearby server) that is before Connect returns.
     void Connect(const std::string& host, int port, std::string request = {});
+
+    // Addresses (numeric, as PeerAddress gives them) that later Connects do not try: an
+    // address that gave no connection within the bound is not waited for again. When every
+    // address of a name is skipped, the attempt fails with KnownUnresponsive.
+    void SkipAddresses(std::vector<std::string> addresses) { skipped_ = std::move(addresses); }
+    // After ConnectFailed with TimedOut: the addresses tried that never answered.
+    const std::vector<std::string>& UnresponsiveAddresses() const { return unresponsive_; }
 
     // Hands every byte to the socket. False without a connection or at the first error;
     // bytes handed over before the error stay sent. True for no bytes, sending nothing.
@@ -67,6 +75,9 @@ class TcpClient {
     // Bound by the owner; an unbound event does nothing. Handlers may call back into the
     // client, Disconnect and Connect included, and may destroy it.
     std::function<void()> Connected;
+    // Raised as each connection attempt starts, with the numeric address, possibly inside
+    // Connect; for progress reports only.
+    std::function<void(const std::string&)> AttemptStarted;
     std::function<void(ConnectFailure)> ConnectFailed;
     std::function<void()> DataArrived;
     std::function<void(CloseKind)> ConnectionClosed;
@@ -107,6 +118,9 @@ class TcpClient {
     bool sawUnreachable_ = false;
     bool sawReset_ = false;
     bool sawTimeout_ = false;
+    bool sawSkipped_ = false;
+    std::vector<std::string> skipped_;
+    std::vector<std::string> unresponsive_;
     std::optional<EventLoop::TimerId> deadline_;
     std::optional<EventLoop::TimerId> stagger_;
     void RaiseConnected();

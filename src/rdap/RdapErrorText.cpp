@@ -30,4 +30,39 @@ std::string RdapErrorText(int httpStatus, std::string_view body, std::string_vie
     return lines.Take();
 }
 
+std::string RdapErrorWords(std::string_view body)
+{
+    const auto error = ParseRdapObject(body);
+    if (!error) {
+        return {};
+    }
+    std::string words;
+    const auto add = [&words](std::string_view text) {
+        for (const char c : text) {
+            if (IsBlankByte(c)) {
+                if (!words.empty() && words.back() != ' ') {
+                    words += ' ';
+                }
+            } else {
+                words += c;
+            }
+        }
+        if (!words.empty() && words.back() != ' ') {
+            words += ' ';
+        }
+    };
+    add(StringMember(*error, "title"));
+    if (const auto* description = ArrayMember(*error, "description")) {
+        for (const Json& line : *description) {
+            if (const auto* text = line.get_ptr<const Json::string_t*>()) {
+                add(*text);
+            }
+        }
+    }
+    while (!words.empty() && words.back() == ' ') {
+        words.pop_back();
+    }
+    return words;
+}
+
 } // namespace whois

@@ -10,4 +10,9 @@ namespace whois {
 // the title and description lines of the body when it is an RDAP error object. Never fails.
 std::string RdapErrorText(int httpStatus, std::string_view body, std::string_view name);
 
+// What an RDAP error object says, its title and description, on one line: control bytes and
+// line ends become spaces, runs of blanks one space. Empty when the body is no error object
+// or says nothing. Never fails.
+std::string RdapErrorWords(std::string_view body);
+
 } // namespace whois

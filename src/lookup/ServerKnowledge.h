@@ -1,0 +1,36 @@
+#pragma once
+
+#include "lookup/Route.h"
+#include "naming/WhoisQuery.h"
+#include "text/Text.h"
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace whois {
+
+// A registry's port-43 answer shorter than this says next to nothing of the domain.
+inline constexpr std::size_t kShortRegistryAnswer = 100;
+
+// A port-43 answer as the lookup reads it, with what is known of the server that sent it.
+struct ServerReading {
+    std::string text; // the answer in UTF-8, by the server's character set
+    Port43Reading::Kind kind = Port43Reading::Kind::Record;
+    std::optional<std::chrono::seconds> wait; // Limited: the wait the answer states
+};
+
+ServerReading ReadServerAnswer(const std::string& server, std::string_view bytes);
+
+// The request line `server` expects for `request` (without its line end).
+std::string DecorateRequestFor(const std::string& server, const std::string& request,
+                               QueryKind kind, bool japaneseLocale);
+
+// True when IANA's answer is itself the record asked for: it names IANA's own server as the
+// one to ask, or it is the record of the queried domain (IANA keeps .int and .arpa).
+bool IsIanaOwnRecord(const Text& decoded, const std::string& named, const std::string& request,
+                     const std::string& ianaServer);
+
+} // namespace whois
