@@ -18,7 +18,7 @@ void Lookup::HandleResponse(const Answer& answer, const std::string& followUp)
 {
     Query& query = *query_;
     const std::string note = DescribeCutShort(answer.end, limits_.language, limits_.bounds);
-    std::string text = WithLine(answer.text, note);
+    std::string text = note.empty() ? answer.text : WithLine(answer.text, note);
 
     state_.currentServer = answer.server;
     state_.referralServer = followUp;

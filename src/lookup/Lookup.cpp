@@ -40,6 +40,10 @@ Lookup::Lookup(LookupState& state, TcpClient& client, LookupBoxes& boxes, EventL
     : state_(state), client_(client), boxes_(boxes), loop_(loop), limits_(std::move(limits)),
       routes_(routes), observer_(observer), rdap_(rdap), rdapData_(rdapData)
 {
+    // The lines that say why an answer was cut name the bounds in force.
+    limits_.bounds.silence = limits_.idleTimeout;
+    limits_.bounds.deadline = limits_.deadline;
+    limits_.bounds.answerBytes = limits_.maxAnswerBytes;
     client_.Connected = [this] { OnConnected(); };
     client_.ConnectFailed = [this](ConnectFailure failure) { OnConnectFailed(failure); };
     client_.DataArrived = [this] { OnDataArrived(); };
@@ -78,6 +82,8 @@ void Lookup::Abandon()
 void Lookup::Act(const RouteDecision& decision)
 {
     Query& query = *query_;
+    // Taken now: showing it may start a follow-up, which acts on its own answer in turn.
+    std::optional<Answer> arrived = std::exchange(query.arrived, std::nullopt);
     if (decision.cancelPort43) {
         CancelExchange();
     }
@@ -105,19 +111,19 @@ void Lookup::Act(const RouteDecision& decision)
     if (decision.failure) {
         const std::string server = *decision.failure == FailureReason::NoRdapService
                                        ? std::string("RDAP")
-                                       : (query.arrived ? query.arrived->server : std::string());
+                                       : (arrived ? arrived->server : std::string());
         query.failures.push_back(ServerFailure{server, *decision.failure});
     }
-    if (decision.holdAnswer && query.arrived) {
-        query.held = std::move(query.arrived);
+    if (decision.holdAnswer && arrived) {
+        query.held = std::move(arrived);
     }
 
     switch (decision.show) {
     case RouteShow::Nothing:
         break;
     case RouteShow::Answer:
-        if (query.arrived) {
-            HandleResponse(*query.arrived, decision.followUp);
+        if (arrived) {
+            HandleResponse(*arrived, decision.followUp);
         }
         break;
     case RouteShow::HeldAnswer:
@@ -152,8 +158,8 @@ void Lookup::Act(const RouteDecision& decision)
         }
         break;
     case RouteShow::NoteOnAnswer:
-        if (query.arrived) {
-            query.note = query.LastFailureOf(query.arrived->server, FailureReason::Limited);
+        if (arrived) {
+            query.note = query.LastFailureOf(arrived->server, FailureReason::Limited);
             if (query.note) {
                 query.shown.text = WithLine(query.shown.text, FailureLine(*query.note));
                 boxes_.WriteResultBox(query.shown.text);
@@ -174,8 +180,6 @@ void Lookup::Act(const RouteDecision& decision)
         ShowFailures();
         break;
     }
-    query.arrived.reset();
-
     if (decision.askPort43) {
         BeginExchange(*decision.askPort43, *query.route.Port43Step(), decision.armPatience);
     }
@@ -196,6 +200,10 @@ void Lookup::BeginExchange(const std::string& server, RouteStep step, bool patie
     Query& query = *query_;
     query.CancelExchangeTimers(loop_);
     query.exchange.emplace();
+    if (step != RouteStep::Referral) {
+        // A follow-up names its server once it has left.
+        state_.currentServer = server;
+    }
     Exchange& exchange = *query.exchange;
     exchange.server = server;
     exchange.step = step;

@@ -4,6 +4,7 @@
 // several loopback addresses stand for the registry, the registrars' and IANA's servers.
 #include "lookup/Lookup.h"
 
+#include "lookup/FailureText.h"
 #include "net/PollEventLoop.h"
 #include "net/TcpClient.h"
 #include "support/LoopbackWhoisServer.h"
@@ -58,27 +59,39 @@ inline ConnectionScript HeldAnswer(std::string bytes)
     return script;
 }
 
-// The window's boxes as a plain object: the result box raises its change event inside every
-// write by calling StartFollowUp, as the real box does.
 // What the lookup told its observer.
 class RecordingObserver : public LookupObserver {
   public:
     int started = 0;
-    std::vector<Text> asked;
+    std::vector<std::string> asked; // the servers, and for RDAP the URLs, in order
+    std::vector<StepReport> steps;
+    std::vector<std::pair<std::string, std::string>> attempts; // server, address
     std::vector<ExchangeReport> ended;
     std::vector<LookupOutcome> finished;
 
     void LookupStarted(const std::string&) override { ++started; }
-    void ExchangeStarted(const Text& server, ServerRole) override { asked.push_back(server); }
+    void StepTaken(const StepReport& report) override
+    {
+        steps.push_back(report);
+        if (!report.server.empty()) {
+            asked.push_back(report.server);
+        }
+    }
+    void AttemptStarted(const std::string& server, const std::string& address) override
+    {
+        attempts.emplace_back(server, address);
+    }
     void ExchangeEnded(const ExchangeReport& report) override { ended.push_back(report); }
     void LookupFinished(const LookupOutcome& outcome) override { finished.push_back(outcome); }
 };
 
+// The window's boxes as a plain object: the result box raises its change event inside every
+// write by calling StartFollowUp, as the real box does.
 class RecordingBoxes : public LookupBoxes {
   public:
     Text query;
-    Text server;
-    Text result;
+    std::string server; // UTF-8, as the window shows it
+    std::string result;
     int serverWrites = 0;
     int resultWrites = 0;
     Lookup* lookup = nullptr;
@@ -90,12 +103,12 @@ class RecordingBoxes : public LookupBoxes {
     {
         return queryUtf8.empty() ? LookupBoxes::ReadQueryBoxUtf8() : queryUtf8;
     }
-    void WriteServerBox(const Text& text) override
+    void WriteServerBox(const std::string& text) override
     {
         server = text;
         ++serverWrites;
     }
-    void WriteResultBox(const Text& text) override
+    void WriteResultBox(const std::string& text) override
     {
         result = text;
         ++resultWrites;
@@ -142,6 +155,22 @@ class LookupTest : public testing::Test {
         limits.whoisPort = Port();
         lookup = std::make_unique<Lookup>(state, client, boxes, loop, limits, &routes, &observer);
         boxes.lookup = lookup.get();
+    }
+
+    // The lines the lookup writes under an answer, or in place of one, in the window's words.
+    std::string Line(const std::string& server, const ServerFailure& failure) const
+    {
+        return server + ": " + DescribeFailure(failure, Language::Chinese, FailureBounds{}) + "\n";
+    }
+    std::string Line(const std::string& server, FailureReason reason) const
+    {
+        return Line(server, ServerFailure{server, reason});
+    }
+    static std::string CutShort(AnswerEnd end, const Lookup::Limits& limits = {})
+    {
+        FailureBounds bounds;
+        bounds.silence = limits.idleTimeout;
+        return DescribeCutShort(end, Language::Chinese, bounds) + "\n";
     }
 
     // Waits until the lookup has ended and told its observer.

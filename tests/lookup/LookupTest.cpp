@@ -103,7 +103,9 @@ INSTANTIATE_TEST_SUITE_P(
                     FallbackCase{{"QueryEditedByOneByte"}, 101, 99, true, false}),
     test::CaseName());
 
-TEST_F(LookupTest, RepeatedQueryFallsBackToTheAnswerSavedByAnEarlierFollowUp)
+// The fallback rule looks back only within one lookup: a new query never brings back an
+// answer an earlier lookup showed.
+TEST_F(LookupTest, RepeatedQueryNeverFallsBackToAnEarlierLookupsAnswer)
 {
     const std::string registryAnswer = AnswerOf(500, kRegistrar);
     const std::string registrarAnswer = AnswerOf(200);
@@ -116,10 +118,12 @@ TEST_F(LookupTest, RepeatedQueryFallsBackToTheAnswerSavedByAnEarlierFollowUp)
     ASSERT_TRUE(ResultShows(registrarAnswer));
 
     lookup->RunQuery();
-    ASSERT_TRUE(WaitFor([&] { return boxes.resultWrites == 4; }));
-    EXPECT_EQ(boxes.result, registryAnswer);
+    ASSERT_TRUE(Finished(2));
+    loop.RunFor(100ms);
+    EXPECT_EQ(boxes.result, shortAnswer);
     EXPECT_EQ(boxes.server, kRegistry);
-    EXPECT_EQ(state.resultText, shortAnswer);
+    EXPECT_EQ(boxes.resultWrites, 3);
+    EXPECT_EQ(state.previousResultText, "");
 }
 
 struct ReferralCase : test::NamedCase {
@@ -222,8 +226,7 @@ TEST_F(LookupTest, ServerThatNeverClosesIsAnsweredAfterItFallsSilent)
     Start(ShortBounds());
 
     lookup->RunQuery();
-    ASSERT_TRUE(ResultShows(AnswerOf(200) + "\n" +
-                            DecodeResponse(DescribeCutShort(AnswerEnd::Silence)) + "\n"));
+    ASSERT_TRUE(ResultShows(AnswerOf(200) + "\n" + CutShort(AnswerEnd::Silence, ShortBounds())));
     EXPECT_TRUE(WaitFor([&] { return server.Connection(0).clientClosed; }));
 }
 
@@ -236,9 +239,9 @@ TEST_F(LookupTest, EndlessStreamStopsAtTheSizeBound)
 
     lookup->RunQuery();
     ASSERT_TRUE(loop.RunUntil([&] { return boxes.resultWrites > 0; }, 20s));
-    const Text note = DecodeResponse(DescribeCutShort(AnswerEnd::SizeCap));
-    EXPECT_EQ(state.resultText.size(), (std::size_t{4} << 20) + 1 + note.size() + 1);
-    EXPECT_TRUE(state.resultText.ends_with("\n" + note + "\n"));
+    const std::string note = CutShort(AnswerEnd::SizeCap);
+    EXPECT_EQ(boxes.result.size(), (std::size_t{4} << 20) + 1 + note.size());
+    EXPECT_TRUE(boxes.result.ends_with("\n" + note));
     EXPECT_EQ(observer.finished.at(0).answer.size(), std::size_t{4} << 20);
     EXPECT_FALSE(client.IsConnected()) << "reading stops at the bound";
     EXPECT_GT(server.Connection(0).bytesSent, std::size_t{4} << 20);
@@ -297,7 +300,7 @@ TEST_F(LookupTest, ResetInMidAnswerShowsWhatArrived)
     const std::string shown = observer.finished.at(0).answer;
     EXPECT_GE(shown.size(), 300u);
     EXPECT_EQ(shown, whole.substr(0, shown.size()));
-    EXPECT_TRUE(boxes.result.ends_with(DecodeResponse(DescribeCutShort(AnswerEnd::Reset)) + "\n"));
+    EXPECT_TRUE(boxes.result.ends_with(CutShort(AnswerEnd::Reset)));
 }
 
 struct WireCase : test::NamedCase {
@@ -346,6 +349,7 @@ struct ReplayCase : test::NamedCase {
     const char* registryName; // the directory name the query command derives
     const char* referral;     // empty: the answer names no server
     const char* registrarSample;
+    const char* shown = nullptr; // the registry's answer as shown, when not its bytes
 };
 
 class ReplayTest : public LookupTest, public testing::WithParamInterface<ReplayCase> {};
@@ -377,13 +381,13 @@ TEST_P(ReplayTest, RealAnswersLeadToOneFollowUpAtMost)
     if (refers) {
         EXPECT_EQ(registrar.Received(0), registry->Received(0)) << "the same request";
         EXPECT_EQ(boxes.server, c.referral);
-        EXPECT_EQ(boxes.result, DecodeResponse(registrarBytes));
+        EXPECT_EQ(boxes.result, registrarBytes);
     } else {
         EXPECT_EQ(boxes.server, c.registryName);
-        EXPECT_EQ(boxes.result, DecodeResponse(registryBytes));
+        EXPECT_EQ(boxes.result, c.shown != nullptr ? ReadSample(c.shown) : registryBytes);
     }
     EXPECT_EQ(boxes.resultWrites, refers ? 2 : 1);
-    const std::vector<Text> asked =
+    const std::vector<std::string> asked =
         refers ? std::vector<Text>{c.registryName, c.referral} : std::vector<Text>{c.registryName};
     EXPECT_EQ(resolver.Asked(), asked) << "no server is asked beyond these";
 }
@@ -431,7 +435,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReplayTest,
                                                     "whois.registro.br__nic.br.txt",
                                                     "br.whois-servers.net",
                                                     "",
-                                                    ""},
+                                                    "",
+                                                    "decoded/whois.registro.br__nic.br.txt"},
                                          ReplayCase{{"ChineseRegistry"},
                                                     "cnnic.cn",
                                                     "whois.cnnic.cn__cnnic.cn.txt",
