@@ -38,6 +38,13 @@ inline constexpr char kIana[] = "whois.iana.org";
 inline constexpr char kIanaAddress[] = "127.0.0.4";
 inline constexpr char kQuery[] = "shop.example.com";
 inline constexpr auto kWait = 5s;
+inline constexpr std::chrono::milliseconds kConnectBound = 2s;
+
+// A line the lookup writes for a server, in the window's words (UTF-8).
+inline std::string Line(std::string_view server, std::string_view reason)
+{
+    return std::string(server) + ": " + std::string(reason) + "\n";
+}
 
 // An answer of exactly `length` bytes, naming `referral` in its last line when one is given.
 inline std::string AnswerOf(std::size_t length, std::string_view referral = {})
@@ -153,19 +160,13 @@ class LookupTest : public testing::Test {
     void Start(Lookup::Limits limits = {})
     {
         limits.whoisPort = Port();
+        limits.bounds.nameLookup = kConnectBound;
+        limits.bounds.connect = kConnectBound;
         lookup = std::make_unique<Lookup>(state, client, boxes, loop, limits, &routes, &observer);
         boxes.lookup = lookup.get();
     }
 
     // The lines the lookup writes under an answer, or in place of one, in the window's words.
-    std::string Line(const std::string& server, const ServerFailure& failure) const
-    {
-        return server + ": " + DescribeFailure(failure, Language::Chinese, FailureBounds{}) + "\n";
-    }
-    std::string Line(const std::string& server, FailureReason reason) const
-    {
-        return Line(server, ServerFailure{server, reason});
-    }
     static std::string CutShort(AnswerEnd end, const Lookup::Limits& limits = {})
     {
         FailureBounds bounds;
@@ -195,7 +196,7 @@ class LookupTest : public testing::Test {
 
     PollEventLoop loop;
     test::MapResolver resolver;
-    TcpClient client{loop, resolver, 2s};
+    TcpClient client{loop, resolver, kConnectBound};
     LookupState state;
     RecordingBoxes boxes;
     RecordingObserver observer;

@@ -26,12 +26,6 @@ std::string ReadSample(const std::string& name)
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-// A failure line as the result box shows it.
-Text Line(const char* server, const char* reasonUtf8)
-{
-    return Text(server) + ": " + DecodeResponse(reasonUtf8) + "\n";
-}
-
 class LookupRoutesTest : public LookupTest {};
 
 TEST_F(LookupRoutesTest, TldMissingFromTheDirectoryIsFoundThroughIanaAndRemembered)
@@ -52,7 +46,8 @@ TEST_F(LookupRoutesTest, TldMissingFromTheDirectoryIsFoundThroughIanaAndRemember
     EXPECT_EQ(iana.Received(0), "example.xyz\r\n");
     EXPECT_EQ(nic.Received(0), "example.xyz\r\n");
     EXPECT_EQ(boxes.resultWrites, 1) << "IANA's answer is a signpost, never shown";
-    EXPECT_EQ(routes.ServerFor("xyz"), std::optional<std::string>(kNicXyz));
+    EXPECT_EQ(routes.RouteFor("xyz"),
+              (RememberedRoute{RememberedRoute::Kind::Port43, std::string(kNicXyz)}));
 
     // The next lookup for the TLD goes straight to the server that answered.
     boxes.query = "other.xyz";
@@ -69,10 +64,10 @@ TEST_F(LookupRoutesTest, TldMissingFromTheDirectoryIsFoundThroughIanaAndRemember
     servers.clear();
     lookup->RunQuery();
     ASSERT_TRUE(Finished(3));
-    EXPECT_EQ(routes.ServerFor("xyz"), std::nullopt);
+    EXPECT_EQ(routes.RouteFor("xyz"), std::nullopt);
     EXPECT_EQ(iana.ConnectionCount(), 2u);
     EXPECT_EQ(boxes.result, Line(kNicXyz, "连接被拒绝"));
-    EXPECT_FALSE(observer.finished.back().answered);
+    EXPECT_EQ(observer.finished.back().ending, LookupEnding::Failed);
 }
 
 TEST_F(LookupRoutesTest, IpAddressGoesThroughIanaToArinAndOnToLacnic)
@@ -93,12 +88,12 @@ TEST_F(LookupRoutesTest, IpAddressGoesThroughIanaToArinAndOnToLacnic)
 
     lookup->RunQuery();
     ASSERT_TRUE(Finished());
-    EXPECT_EQ(boxes.result, DecodeResponse(lacnicAnswer));
+    EXPECT_EQ(boxes.result, lacnicAnswer);
     EXPECT_EQ(boxes.server, kLacnic);
     for (const LoopbackWhoisServer* server : {&iana, &arin, &lacnic}) {
         EXPECT_EQ(server->Received(0), "170.0.0.1\r\n");
     }
-    EXPECT_EQ(routes.ServerFor("1"), std::nullopt) << "only top-level domains are remembered";
+    EXPECT_EQ(routes.RouteFor("1"), std::nullopt) << "only top-level domains are remembered";
 }
 
 TEST_F(LookupRoutesTest, RwhoisReferralIsNotFollowed)
@@ -112,7 +107,7 @@ TEST_F(LookupRoutesTest, RwhoisReferralIsNotFollowed)
 
     lookup->RunQuery();
     ASSERT_TRUE(Finished());
-    EXPECT_EQ(boxes.result, DecodeResponse(arinAnswer));
+    EXPECT_EQ(boxes.result, arinAnswer);
     EXPECT_EQ(boxes.server, kArin);
     EXPECT_EQ(observer.asked.size(), 3u) << "the directory, IANA and ARIN";
 }
@@ -131,7 +126,7 @@ TEST_F(LookupRoutesTest, AsNumberIsSentInCapitalsToIanaAndTheRegistryItNames)
     ASSERT_TRUE(Finished());
     EXPECT_EQ(iana.Received(0), "AS264957\r\n");
     EXPECT_EQ(lacnic.Received(0), "AS264957\r\n");
-    EXPECT_EQ(boxes.result, DecodeResponse(lacnicAnswer));
+    EXPECT_EQ(boxes.result, lacnicAnswer);
 }
 
 TEST_F(LookupRoutesTest, QueryForATldShowsIanasRecord)
@@ -143,24 +138,32 @@ TEST_F(LookupRoutesTest, QueryForATldShowsIanasRecord)
 
     lookup->RunQuery();
     ASSERT_TRUE(Finished());
-    EXPECT_EQ(boxes.result, DecodeResponse(record));
+    EXPECT_EQ(boxes.result, record);
     EXPECT_EQ(boxes.server, kIana);
-    EXPECT_TRUE(observer.finished.back().answered);
+    EXPECT_EQ(observer.finished.back().ending, LookupEnding::Answered);
 }
 
-TEST_F(LookupRoutesTest, TldWithNoPort43ServerEndsInFailureLines)
+// IANA names no whois server for .eh, and RDAP has no service for it either: IANA's record
+// for the TLD is what there is, after a line that says so.
+TEST_F(LookupRoutesTest, TldWithNoServiceShowsIanasRecordForIt)
 {
-    Registry({Answer(ReadSample("whois.iana.org__eh.txt"))}, kIanaAddress);
+    const std::string record = ReadSample("whois.iana.org__eh.txt");
+    Registry({Answer(record)}, kIanaAddress);
     boxes.query = "example.eh";
     boxes.result = "the answer of an earlier query";
     Start();
 
     lookup->RunQuery();
     ASSERT_TRUE(Finished());
-    EXPECT_EQ(boxes.result, Line("eh.whois-servers.net", "找不到该服务器名称") +
-                                Line(kIana, "IANA 未列出可查询的 whois 服务器"));
+    EXPECT_EQ(boxes.result,
+              ".eh 没有 whois 服务器，也没有 RDAP 服务；以下是 IANA 对它的记录：\n" + record);
     EXPECT_EQ(boxes.server, kIana);
-    EXPECT_FALSE(observer.finished.back().answered);
+    const LookupOutcome& outcome = observer.finished.back();
+    EXPECT_EQ(outcome.ending, LookupEnding::NoService);
+    EXPECT_EQ(outcome.answer, record);
+    EXPECT_EQ(outcome.failures,
+              (std::vector<ServerFailure>{{"eh.whois-servers.net", FailureReason::NameNotFound},
+                                          {kIana, FailureReason::NoServerNamed}}));
 }
 
 // Each way the directory's server can fail, with IANA's server failing after it.
@@ -232,7 +235,8 @@ TEST_F(LookupRoutesTest, ConnectionThatNeverCompletesIsReportedAsATimeout)
 
     lookup->RunQuery();
     ASSERT_TRUE(Finished());
-    EXPECT_EQ(boxes.result, Line(kRegistry, "10 秒内未能连接") + Line(kIana, "找不到该服务器名称"));
+    EXPECT_EQ(boxes.result,
+              Line(kRegistry, "2 秒内未能连接（127.0.0.1）") + Line(kIana, "找不到该服务器名称"));
 }
 
 TEST_F(LookupRoutesTest, FailedQueryNeverLeavesTheEarlierAnswerOnDisplay)
@@ -263,8 +267,8 @@ TEST_F(LookupRoutesTest, AnswerCutShortEndsWithALineAfterItsReferralIsFollowed)
 
     lookup->RunQuery();
     ASSERT_TRUE(WaitFor([&] { return registrar.Connection(0).requestLineSeen; }));
-    EXPECT_EQ(boxes.result, AnswerOf(300, kRegistrar) +
-                                DecodeResponse("（服务器 10 秒无新数据，回答可能不完整）") + "\n");
+    EXPECT_EQ(boxes.result,
+              AnswerOf(300, kRegistrar) + "（服务器 300 毫秒无新数据，回答可能不完整）\n");
     registrar.Release();
     ASSERT_TRUE(Finished());
     EXPECT_EQ(boxes.result, AnswerOf(200));
@@ -321,7 +325,7 @@ TEST_F(LookupRoutesTest, TricklingAnswerEndsAtTheDeadline)
 
     lookup->RunQuery();
     ASSERT_TRUE(Finished());
-    const Text note = DecodeResponse("（回答超过 60 秒，其后部分未显示）");
+    const std::string note = "（回答超过 400 毫秒，其后部分未显示）";
     ASSERT_TRUE(boxes.result.ends_with("\n" + note + "\n")) << boxes.result;
     EXPECT_LT(boxes.result.size(), 40 + note.size() + 2);
     EXPECT_EQ(observer.finished.back().end, AnswerEnd::Deadline);
