@@ -267,7 +267,7 @@ std::string FailureLines(const std::vector<ServerFailure>& failures, Language la
 {
     std::string lines;
     for (const ServerFailure& failure : failures) {
-        lines += (IsRdapFailure(failure.reason) ? "RDAP " : "") + failure.server + ": " +
+        lines += (failure.rdap ? "RDAP " : "") + failure.server + ": " +
                  DescribeFailure(failure, language, bounds) + "\n";
     }
     return lines;
@@ -289,12 +289,6 @@ std::string DescribeNoService(const std::string& tld, Language language)
                ? "." + tld + " 没有 whois 服务器，也没有 RDAP 服务；以下是 IANA 对它的记录："
                : "." + tld +
                      " has no whois server and no RDAP service; IANA's record for it follows:";
-}
-
-bool IsRdapFailure(FailureReason reason)
-{
-    return reason == FailureReason::RdapTransport || reason == FailureReason::RdapStatus ||
-           reason == FailureReason::RdapNotRdap;
 }
 
 } // namespace whois

@@ -39,9 +39,6 @@ std::string DescribeCutShort(AnswerEnd end, Language language, const FailureBoun
 // The line before IANA's record for a top-level domain that has no whois or RDAP service.
 std::string DescribeNoService(const std::string& tld, Language language);
 
-// True for the failures of RDAP requests, whose lines begin with "RDAP".
-bool IsRdapFailure(FailureReason reason);
-
 // An RDAP failure's reason in words (used also for progress reports).
 std::string DescribeHttpFailure(HttpFailure failure, Language language,
                                 const FailureBounds& bounds);

@@ -12,17 +12,22 @@ constexpr Position kSubstantialAnswerLimit = 100;
 
 } // namespace
 
-// Shows a port-43 answer. `followUp`, when not empty, is the referral the route made due:
-// writing the result box runs StartFollowUp before the write returns, which sends it.
-void Lookup::HandleResponse(const Answer& answer, const std::string& followUp)
+// Shows a port-43 answer, followed by `trailer` (lines of the lookup's own) when given.
+// `followUp`, when not empty, is the referral the route made due: writing the result box runs
+// StartFollowUp before the write returns, which sends it.
+void Lookup::HandleResponse(const Answer& answer, const std::string& followUp,
+                            const std::string& trailer)
 {
     Query& query = *query_;
     const std::string note = DescribeCutShort(answer.end, limits_.language, limits_.bounds);
     std::string text = note.empty() ? answer.text : WithLine(answer.text, note);
+    if (!trailer.empty()) {
+        text = WithLine(std::move(text), {}) + trailer;
+    }
 
     state_.currentServer = answer.server;
     state_.referralServer = followUp;
-    state_.resultText = note.empty() ? answer.decoded : DecodeResponse(text);
+    state_.resultText = text == answer.text ? answer.decoded : DecodeResponse(text);
     state_.followUpPending = followUp.empty() ? 0 : 1;
 
     client_.Disconnect();

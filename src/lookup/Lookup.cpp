@@ -9,6 +9,7 @@
 #include "text/TextOperations.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace whois {
@@ -123,14 +124,19 @@ void Lookup::Act(const RouteDecision& decision)
         break;
     case RouteShow::Answer:
         if (arrived) {
-            HandleResponse(*arrived, decision.followUp);
+            HandleResponse(*arrived, decision.followUp, {});
         }
         break;
     case RouteShow::HeldAnswer:
         if (query.held) {
             const Answer held = std::move(*query.held);
             query.held.reset();
-            HandleResponse(held, decision.followUp);
+            // Under it, why RDAP had nothing better.
+            std::vector<ServerFailure> rdap;
+            std::copy_if(query.failures.begin(), query.failures.end(), std::back_inserter(rdap),
+                         [](const ServerFailure& failure) { return failure.rdap; });
+            HandleResponse(held, decision.followUp,
+                           FailureLines(rdap, limits_.language, limits_.bounds));
         }
         break;
     case RouteShow::LimitedAnswer:
@@ -512,9 +518,11 @@ void Lookup::RdapFinished(RdapResult result)
     if (result.kind == RdapResult::Kind::Failed) {
         ServerFailure failure =
             result.failure.value_or(ServerFailure{result.host, FailureReason::RdapNotRdap});
+        failure.rdap = true;
         const bool limited = failure.reason == FailureReason::Limited;
         query.failures.push_back(std::move(failure));
-        if (query.failures.back().server.size()) {
+        // The server box names a whois server that was tried, when there was one.
+        if (query.lastTried.empty()) {
             query.lastTried = query.failures.back().server;
         }
         Act(query.route.On(route_event::RdapFailed{limited}));

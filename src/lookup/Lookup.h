@@ -106,7 +106,8 @@ class Lookup {
     void RdapFinished(RdapResult result);
 
     // What the boxes show.
-    void HandleResponse(const Answer& answer, const std::string& followUp);
+    void HandleResponse(const Answer& answer, const std::string& followUp,
+                        const std::string& trailer);
     void ShowText(const std::string& server, const std::string& text, Protocol protocol);
     void ShowFailures();
     void Finish(LookupEnding ending);

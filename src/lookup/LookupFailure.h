@@ -55,6 +55,7 @@ struct ServerFailure {
 
     std::string server; // a host name (for RDAP, the host of the URL asked)
     FailureReason reason = FailureReason::Refused;
+    bool rdap = false;                        // an RDAP server's failure
     HttpFailure http = HttpFailure::None;     // RdapTransport
     long status = 0;                          // RdapStatus
     std::string words;                        // what the server said, on one line

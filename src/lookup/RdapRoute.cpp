@@ -157,6 +157,7 @@ ServerFailure RdapRoute::Failure(const HttpResponse& response, const std::string
 {
     ServerFailure failure;
     failure.server = host;
+    failure.rdap = true;
     if (response.failure != HttpFailure::None) {
         failure.reason = FailureReason::RdapTransport;
         failure.http = response.failure;

@@ -81,19 +81,18 @@ TEST_P(RdapTriggerTest, RdapIsAskedWhenPort43GivesNothingAndShownOrExplained)
     if (*c.expected == '\0') {
         EXPECT_EQ(boxes.result, Shown(json, url));
         EXPECT_TRUE(boxes.result.starts_with("% RDAP " + url + "\n")) << boxes.result;
-        EXPECT_TRUE(Outcome().answered);
+        EXPECT_EQ(Outcome().ending, LookupEnding::Answered);
+        EXPECT_EQ(Outcome().protocol, Protocol::Rdap);
         EXPECT_EQ(Outcome().json, json);
     } else {
-        EXPECT_EQ(boxes.result, DecodeResponse(c.expected));
+        EXPECT_EQ(boxes.result, c.expected);
         EXPECT_EQ(Outcome().json, "");
     }
     EXPECT_EQ(boxes.server, c.server);
 }
 
-constexpr char kRdapServerError[] = "RDAP localhost:\n"
-                                    "The RDAP server answered with HTTP status 500.\n"
-                                    "Internal error\n"
-                                    "Try later.\n";
+// What a failing RDAP server says stays on the one line that says why it failed.
+constexpr char kRdapServerError[] = "RDAP localhost: HTTP 状态 500：Internal error Try later.\n";
 const std::string kNoServerLines =
     FailureLine(kTestRegistry, "找不到该服务器名称") + FailureLine(kIana, "找不到该服务器名称");
 const std::string kRefusedLines =
@@ -195,10 +194,12 @@ TEST_P(RegistrarFailureTest, RegistrysAnswerStaysWithTheReason)
         expected += '\n';
     }
     std::string line = ReplaceAll(c.line, "PORT", std::to_string(refusingRegistrar.Port()));
-    EXPECT_EQ(boxes.result, DecodeResponse(expected + "\n" + line));
+    EXPECT_EQ(boxes.result, expected + "\n" + line);
     EXPECT_EQ(boxes.server, "localhost");
     EXPECT_EQ(Outcome().json, registryJson);
-    EXPECT_TRUE(Outcome().answered);
+    EXPECT_EQ(Outcome().ending, LookupEnding::Answered);
+    ASSERT_TRUE(Outcome().note);
+    EXPECT_EQ(Outcome().note->server, "127.0.0.1");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -206,11 +207,18 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RegistrarFailureCase{{"ServerError"},
                              [] { return Respond(500, kErrorBody); },
-                             "RDAP 127.0.0.1:\nThe RDAP server answered with HTTP status 500.\n"
-                             "Internal error\nTry later.\n"},
+                             "RDAP 127.0.0.1: HTTP 状态 500：Internal error Try later.\n"},
+        RegistrarFailureCase{{"ErrorWordsThatLookLikeFields"},
+                             [] {
+                                 return Respond(
+                                     500, R"({"title": "Oops\r\nRegistrar: Evil Injected",
+                                              "description": ["a\nRegistrant Name: Mallory"]})");
+                             },
+                             "RDAP 127.0.0.1: HTTP 状态 500：Oops Registrar: Evil Injected a "
+                             "Registrant Name: Mallory\n"},
         RegistrarFailureCase{{"NotFound"},
                              [] { return Respond(404); },
-                             "RDAP 127.0.0.1:\nNo match for \"google.com\".\n"},
+                             "RDAP 127.0.0.1: HTTP 状态 404\n"},
         RegistrarFailureCase{{"WebPageInsteadOfRdap"},
                              [] { return Respond(200, "<html>hello</html>", "text/html"); },
                              "RDAP 127.0.0.1: 回答不是 RDAP 格式\n"},
@@ -240,8 +248,9 @@ TEST_F(RdapLookupTest, UnicodeNameIsAskedForByItsALabel)
     ASSERT_TRUE(Run());
     ASSERT_EQ(rdap.RequestCount(), 1u);
     EXPECT_EQ(rdap.Requests()[0].target, "/rdap/domain/xn--fsqu00a.test");
-    EXPECT_EQ(boxes.result, DecodeResponse("% RDAP " + rdap.Url("/rdap/domain/xn--fsqu00a.test") +
-                                           "\nNo match for \"xn--fsqu00a.test\".\n"));
+    EXPECT_EQ(boxes.result, "% RDAP " + rdap.Url("/rdap/domain/xn--fsqu00a.test") +
+                                "\nNo match for \"xn--fsqu00a.test\".\n");
+    EXPECT_EQ(Outcome().ending, LookupEnding::NoMatch);
 }
 
 TEST_F(RdapLookupTest, RedirectsAreFollowedAndTheLastServerIsNamed)
@@ -272,10 +281,10 @@ TEST_P(RdapNotFoundTest, SaysNoMatchWithTheServersWords)
     Start();
 
     ASSERT_TRUE(Run());
-    EXPECT_EQ(boxes.result, DecodeResponse("% RDAP " + rdap.Url("/rdap/domain/example.test") +
-                                           "\n" + GetParam().lines));
+    EXPECT_EQ(boxes.result,
+              "% RDAP " + rdap.Url("/rdap/domain/example.test") + "\n" + GetParam().lines);
     EXPECT_EQ(boxes.server, "localhost");
-    EXPECT_TRUE(Outcome().answered);
+    EXPECT_EQ(Outcome().ending, LookupEnding::NoMatch);
     EXPECT_EQ(Outcome().json, GetParam().body);
 }
 
@@ -315,9 +324,8 @@ TEST_F(RdapLookupTest, TooManyRequestsTwiceFailsWithTheReasonAfterABoundedWait)
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << "the wait is bounded";
     EXPECT_EQ(rdap.RequestCount(), 2u);
     EXPECT_EQ(boxes.result,
-              DecodeResponse(kNoServerLines +
-                             "RDAP localhost:\nThe RDAP server answered with HTTP status 429.\n"));
-    EXPECT_FALSE(Outcome().answered);
+              kNoServerLines + "RDAP localhost: 服务器限制查询次数，暂不回答（60 分钟后再试）\n");
+    EXPECT_EQ(Outcome().ending, LookupEnding::Limited);
 }
 
 // Every way the registry's RDAP server can fail before it answers.
@@ -374,9 +382,8 @@ TEST_P(RdapTransportTest, FailureLineNamesTheServerAndTheReason)
     Start(std::move(options));
 
     ASSERT_TRUE(Run());
-    EXPECT_EQ(boxes.result,
-              DecodeResponse(kNoServerLines + "RDAP " + c.host + ": " + c.reason + "\n"));
-    EXPECT_FALSE(Outcome().answered);
+    EXPECT_EQ(boxes.result, kNoServerLines + "RDAP " + c.host + ": " + c.reason + "\n");
+    EXPECT_EQ(Outcome().ending, LookupEnding::Failed);
     EXPECT_EQ(boxes.server, kIana) << "no RDAP answer is shown";
     if (other) {
         EXPECT_EQ(other->RequestCount(), 0u) << "nothing is asked of an unverified server";
@@ -418,7 +425,8 @@ HttpsReply ToItself(const LoopbackHttpsServer&)
 INSTANTIATE_TEST_SUITE_P(
     Cases, RdapTransportTest,
     testing::Values(
-        TransportCase{{"SlowAnswer"}, Peer::Trusted, Slow, "localhost", "20 秒内未收到完整回答"},
+        TransportCase{
+            {"SlowAnswer"}, Peer::Trusted, Slow, "localhost", "1500 毫秒内未收到完整回答"},
         TransportCase{{"AnswerOver4MiB"}, Peer::Trusted, Oversized, "localhost", "回答超过 4 MiB"},
         TransportCase{{"EndlessAnswer"}, Peer::Trusted, Endless, "localhost", "回答超过 4 MiB"},
         TransportCase{{"RedirectToPlainHttp"},
@@ -439,7 +447,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "localhost",
                       "证书不属于该服务器名称"},
         TransportCase{{"Refused"}, Peer::Refusing, nullptr, "127.0.0.1", "连接被拒绝"},
-        TransportCase{{"ConnectionHangs"}, Peer::Hanging, nullptr, "127.0.0.1", "10 秒内未能连接"}),
+        TransportCase{
+            {"ConnectionHangs"}, Peer::Hanging, nullptr, "127.0.0.1", "500 毫秒内未能连接"}),
     test::CaseName());
 
 // Addresses and AS numbers keep to port 43 while it answers, even briefly.
@@ -525,7 +534,8 @@ TEST_F(RdapLookupTest, HangingPort43GivesWayToRdapAndRdapIsAskedFirstAfterwards)
     EXPECT_GE(took, 2900ms) << "port 43 has its patience first";
     EXPECT_EQ(boxes.result, Shown(json, rdap.Url("/rdap/domain/example.test")));
     EXPECT_EQ(boxes.server, "localhost");
-    EXPECT_EQ(RouteCache(routeFile).ServerFor("test"), std::optional<std::string>(kRdapRoute));
+    EXPECT_EQ(RouteCache(routeFile).RouteFor("test"),
+              (RememberedRoute{RememberedRoute::Kind::RdapFirst, {}}));
 
     boxes.query = "other.test";
     const std::size_t askedBefore = observer.asked.size();
@@ -549,13 +559,14 @@ TEST_F(RdapLookupTest, ServiceOfferedOverPlainHttpOnlyIsNotUsed)
     Start(std::move(options));
 
     ASSERT_TRUE(Run());
-    EXPECT_EQ(boxes.result,
-              DecodeResponse(kNoServerLines + "RDAP 127.0.0.1:" + std::to_string(rdap.Port()) +
-                             ": 地址不是 https://，未使用（只用 https）\n"));
+    EXPECT_EQ(boxes.result, kNoServerLines + "RDAP 127.0.0.1:" + std::to_string(rdap.Port()) +
+                                ": 地址不是 https://，未使用（只用 https）\n");
     EXPECT_EQ(rdap.RequestCount(), 0u);
     EXPECT_EQ(rdap.ConnectionCount(), 0u);
 }
 
+// RDAP races a registry's server that does not connect; its failure leaves the port-43
+// attempt running within its own bound, and every failure is explained in the order it came.
 TEST_F(RdapLookupTest, HangingPort43AndFailingRdapAreBothExplained)
 {
     test::FullBacklogListener hanging;
@@ -567,16 +578,19 @@ TEST_F(RdapLookupTest, HangingPort43AndFailingRdapAreBothExplained)
     LookupSession::Options options = Options();
     options.limits.whoisPort = hanging.Port();
     options.limits.port43Patience = 300ms;
-    options.connectTimeout = TcpClient::kConnectTimeout;
+    options.connectTimeout = 1s;
     Start(std::move(options));
 
     ASSERT_TRUE(Run());
     // With RDAP failing too, the port-43 route goes on to IANA's server, which is not found.
-    EXPECT_EQ(boxes.result,
-              DecodeResponse(FailureLine(kTestRegistry, "3 秒内未能连接，改用 RDAP") +
-                             FailureLine(kIana, "找不到该服务器名称") + kRdapServerError));
-    EXPECT_FALSE(Outcome().answered);
-    EXPECT_EQ(RouteCache(routeFile).ServerFor("test"), std::nullopt);
+    EXPECT_EQ(boxes.result, kRdapServerError +
+                                FailureLine(kTestRegistry, "1 秒内未能连接（127.0.0.1）") +
+                                FailureLine(kIana, "找不到该服务器名称"));
+    EXPECT_EQ(Outcome().ending, LookupEnding::Failed);
+    EXPECT_EQ(Outcome().path,
+              (std::vector<RouteStep>{RouteStep::Directory, RouteStep::RdapInstead,
+                                      RouteStep::Iana}));
+    EXPECT_EQ(RouteCache(routeFile).RouteFor("test"), std::nullopt);
 }
 
 TEST_F(RdapLookupTest, NewQueryAbandonsTheRdapAnswerStillToCome)
@@ -591,7 +605,7 @@ TEST_F(RdapLookupTest, NewQueryAbandonsTheRdapAnswerStillToCome)
     ASSERT_TRUE(loop.RunUntil([&] { return rdap.RequestCount() == 1; }, kDeadline));
     boxes.query = "other.test";
     ASSERT_TRUE(Run());
-    const Text shown = Shown(DomainJson("other.test"), rdap.Url("/rdap/domain/other.test"));
+    const std::string shown = Shown(DomainJson("other.test"), rdap.Url("/rdap/domain/other.test"));
     EXPECT_EQ(boxes.result, shown);
     // The first request's connection is gone, so its answer can never come; the second's
     // stays open for reuse.
@@ -607,7 +621,7 @@ TEST_F(RdapLookupTest, RememberedRdapThatFailsGivesPort43ItsTurnAgain)
     resolver.Add(kTestRegistry, kRegistryAddress1);
     LoopbackWhoisServer& registry = Whois(kRegistryAddress1, {Answer(record)});
     rdap.Serve("/rdap/domain/example.test", Respond(500, kErrorBody));
-    RouteCache(routeFile).Remember("test", kRdapRoute);
+    RouteCache(routeFile).Remember("test", RememberedRoute{RememberedRoute::Kind::RdapFirst, {}});
     Start();
 
     ASSERT_TRUE(Run());
@@ -615,7 +629,7 @@ TEST_F(RdapLookupTest, RememberedRdapThatFailsGivesPort43ItsTurnAgain)
     EXPECT_EQ(registry.Received(0), "example.test\r\n");
     EXPECT_EQ(boxes.result, record);
     EXPECT_EQ(boxes.server, kTestRegistry);
-    EXPECT_EQ(RouteCache(routeFile).ServerFor("test"), std::nullopt);
+    EXPECT_EQ(RouteCache(routeFile).RouteFor("test"), std::nullopt);
 }
 
 } // namespace

@@ -81,7 +81,7 @@ class SessionBoxes : public RecordingBoxes {
   public:
     LookupSession* session = nullptr;
 
-    void WriteResultBox(const Text& text) override
+    void WriteResultBox(const std::string& text) override
     {
         RecordingBoxes::WriteResultBox(text);
         if (session != nullptr) {
@@ -154,11 +154,11 @@ class RdapLookupTest : public testing::Test {
     const LookupOutcome& Outcome() const { return observer.finished.back(); }
 
     // The result box's text for `json` as received from `url`.
-    static Text Shown(const std::string& json, const std::string& url)
+    static std::string Shown(const std::string& json, const std::string& url)
     {
         const auto text = RdapToText(json, url);
         EXPECT_TRUE(text.has_value());
-        return DecodeResponse(text.value_or(""));
+        return text.value_or("");
     }
 
     PollEventLoop loop;
