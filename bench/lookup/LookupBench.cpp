@@ -194,12 +194,12 @@ class LoopbackResolver : public Resolver {
 class Boxes : public LookupBoxes {
   public:
     Lookup* lookup = nullptr;
-    Text server;
+    std::string server;
     int answers = 0;
 
     Text ReadQueryBox() const override { return "www.example.com"; }
-    void WriteServerBox(const Text& text) override { server = text; }
-    void WriteResultBox(const Text&) override
+    void WriteServerBox(const std::string& text) override { server = text; }
+    void WriteResultBox(const std::string&) override
     {
         ++answers;
         lookup->StartFollowUp();

@@ -26,8 +26,8 @@ class HeadlessBoxes : public LookupBoxes {
     Text query = "example.test";
     LookupSession* session = nullptr;
     Text ReadQueryBox() const override { return query; }
-    void WriteServerBox(const Text&) override {}
-    void WriteResultBox(const Text&) override
+    void WriteServerBox(const std::string&) override {}
+    void WriteResultBox(const std::string&) override
     {
         if (session != nullptr) {
             session->StartFollowUp();
@@ -59,7 +59,7 @@ double Lookup(LookupSession& session, PollEventLoop& loop, Finish& finish)
     session.RunQuery();
     loop.RunUntil([&] { return finish.outcome.has_value(); }, std::chrono::seconds{30});
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
-    return finish.outcome && finish.outcome->answered && !finish.outcome->json.empty() ? seconds
+    return finish.outcome && finish.outcome->ending == LookupEnding::Answered && !finish.outcome->json.empty() ? seconds
                                                                                        : -1;
 }
 

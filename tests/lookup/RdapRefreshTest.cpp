@@ -106,7 +106,7 @@ class RdapRefreshTest : public RdapLookupTest {
             std::chrono::steady_clock::now() - start);
     }
 
-    Text RecordShown(const std::string& name) const
+    std::string RecordShown(const std::string& name) const
     {
         return Shown(DomainJson(name), rdap.Url("/rdap/domain/" + name));
     }
@@ -188,7 +188,7 @@ TEST_P(RdapBadRefreshTest, IsKeptOutAndNotTriedAgainWithinTheHour)
     const auto took = Timed("b.test2");
     ASSERT_TRUE(took);
     EXPECT_LT(*took, 1s);
-    EXPECT_EQ(boxes.result, DecodeResponse(NoPort43("test2")));
+    EXPECT_EQ(boxes.result, NoPort43("test2"));
     EXPECT_EQ(BootstrapFetches(), 1u);
 }
 
@@ -229,10 +229,10 @@ TEST_F(RdapRefreshTest, UnknownTldWaitsNoLongerThanTheBound)
     ASSERT_TRUE(took);
     EXPECT_GE(*took, 280ms);
     EXPECT_LT(*took, 1500ms);
-    EXPECT_EQ(boxes.result, DecodeResponse(NoPort43("test2")));
-    EXPECT_FALSE(Outcome().answered);
+    EXPECT_EQ(boxes.result, NoPort43("test2"));
+    EXPECT_EQ(Outcome().ending, LookupEnding::Failed);
     for (const ExchangeReport& report : observer.ended) {
-        EXPECT_NE(report.role, ServerRole::Rdap) << "no RDAP server was asked";
+        EXPECT_FALSE(IsRdapStep(report.step)) << "no RDAP server was asked";
     }
 
     // The refresh lands later (its waiters run as it lands); the lookup that gave up stays
@@ -285,7 +285,7 @@ TEST_F(RdapRefreshTest, UnknownTldDoesNotWaitWhenNoRefreshIsDue)
     const auto took = Timed("b.test2");
     ASSERT_TRUE(took);
     EXPECT_LT(*took, 1s);
-    EXPECT_EQ(boxes.result, DecodeResponse(NoPort43("test2")));
+    EXPECT_EQ(boxes.result, NoPort43("test2"));
     EXPECT_EQ(rdap.RequestCount(), 0u);
 }
 

@@ -37,9 +37,12 @@ std::string Read(const std::string& file)
     return text.str();
 }
 
+const RememberedRoute kNicIo{RememberedRoute::Kind::Port43, "whois.nic.io"};
+const RememberedRoute kRdapFirst{RememberedRoute::Kind::RdapFirst, {}};
+
 struct LineCase : test::NamedCase {
     std::string file;
-    std::optional<std::string> server; // remembered for "io"
+    std::optional<RememberedRoute> route; // remembered for "io"
 };
 
 class RouteCacheLineTest : public testing::TestWithParam<LineCase> {};
@@ -49,26 +52,33 @@ TEST_P(RouteCacheLineTest, ReadsOnlyWellFormedRecentLines)
     const LineCase& c = GetParam();
     const std::string file = FileFor(c.name);
     Write(file, c.file);
-    EXPECT_EQ(RouteCache(file, [] { return kNow; }).ServerFor("io"), c.server);
+    EXPECT_EQ(RouteCache(file, [] { return kNow; }).RouteFor("io"), c.route);
     std::remove(file.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RouteCacheLineTest,
     testing::Values(
-        LineCase{"Entry", "io\twhois.nic.io\t" + kAnHourAgo + "\n", "whois.nic.io"},
-        LineCase{"LastLineWithoutLineEnd", "io\twhois.nic.io\t" + kAnHourAgo, "whois.nic.io"},
+        LineCase{"Entry", "io\twhois\twhois.nic.io\t" + kAnHourAgo + "\n", kNicIo},
+        LineCase{"RdapFirst", "io\trdap\t-\t" + kAnHourAgo + "\n", kRdapFirst},
+        LineCase{"LastLineWithoutLineEnd", "io\twhois\twhois.nic.io\t" + kAnHourAgo, kNicIo},
         LineCase{"AmongOthers",
-                 "de\twhois.denic.de\t" + kAnHourAgo + "\nio\twhois.nic.io\t" + kAnHourAgo +
-                     "\r\nxyz\twhois.nic.xyz\t" + kAnHourAgo + "\n",
-                 "whois.nic.io"},
-        LineCase{"SpacesBeforeTheTime", "io\twhois.nic.io\t  " + kAnHourAgo + "\n", "whois.nic.io"},
-        LineCase{"MissingTime", "io\twhois.nic.io\n", std::nullopt},
-        LineCase{"TimeNotANumber", "io\twhois.nic.io\tyesterday\n", std::nullopt},
-        LineCase{"SpaceInTheServer", "io\twhois nic.io\t" + kAnHourAgo + "\n", std::nullopt},
-        LineCase{"EmptyServer", "io\t\t" + kAnHourAgo + "\n", std::nullopt},
-        LineCase{"OlderThanADay", "io\twhois.nic.io\t1799900000\n", std::nullopt},
-        LineCase{"FromTheFuture", "io\twhois.nic.io\t1900000000\n", std::nullopt},
+                 "de\twhois\twhois.denic.de\t" + kAnHourAgo + "\nio\twhois\twhois.nic.io\t" +
+                     kAnHourAgo + "\r\nxyz\twhois\twhois.nic.xyz\t" + kAnHourAgo + "\n",
+                 kNicIo},
+        LineCase{"SpacesBeforeTheTime", "io\twhois\twhois.nic.io\t  " + kAnHourAgo + "\n",
+                 kNicIo},
+        LineCase{"UnknownKind", "io\tgopher\twhois.nic.io\t" + kAnHourAgo + "\n", std::nullopt},
+        LineCase{"ServerNamedLikeTheRdapKind", "io\twhois\trdap\t" + kAnHourAgo + "\n",
+                 RememberedRoute{RememberedRoute::Kind::Port43, "rdap"}},
+        LineCase{"LineWithoutAKind", "io\twhois.nic.io\t" + kAnHourAgo + "\n", std::nullopt},
+        LineCase{"MissingTime", "io\twhois\twhois.nic.io\n", std::nullopt},
+        LineCase{"TimeNotANumber", "io\twhois\twhois.nic.io\tyesterday\n", std::nullopt},
+        LineCase{"SpaceInTheServer", "io\twhois\twhois nic.io\t" + kAnHourAgo + "\n",
+                 std::nullopt},
+        LineCase{"EmptyServer", "io\twhois\t\t" + kAnHourAgo + "\n", std::nullopt},
+        LineCase{"OlderThanADay", "io\twhois\twhois.nic.io\t1799900000\n", std::nullopt},
+        LineCase{"FromTheFuture", "io\twhois\twhois.nic.io\t1900000000\n", std::nullopt},
         LineCase{"NotOurFile",
                  "\x7F"
                  "ELF\x02\x01\x01",
@@ -80,12 +90,12 @@ TEST(RouteCacheTest, RememberedRoutesAreReadBackAndForgotten)
     const std::string file = FileFor("write");
     std::remove(file.c_str());
     RouteCache cache(file, [] { return kNow; });
-    cache.Remember("io", "whois.nic.io");
-    cache.Remember("xyz", "whois.nic.xyz");
-    EXPECT_EQ(Read(file), "io\twhois.nic.io\t1800000000\nxyz\twhois.nic.xyz\t1800000000\n");
+    cache.Remember("io", kNicIo);
+    cache.Remember("xyz", kRdapFirst);
+    EXPECT_EQ(Read(file), "io\twhois\twhois.nic.io\t1800000000\nxyz\trdap\t-\t1800000000\n");
     cache.Forget("io");
-    EXPECT_EQ(cache.ServerFor("io"), std::nullopt);
-    EXPECT_EQ(cache.ServerFor("xyz"), std::optional<std::string>("whois.nic.xyz"));
+    EXPECT_EQ(cache.RouteFor("io"), std::nullopt);
+    EXPECT_EQ(cache.RouteFor("xyz"), kRdapFirst);
     std::remove(file.c_str());
 }
 

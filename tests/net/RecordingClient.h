@@ -22,6 +22,10 @@ inline const char* FailureName(ConnectFailure failure)
         return "NoAddress";
     case ConnectFailure::ResolverFailed:
         return "ResolverFailed";
+    case ConnectFailure::NameTimedOut:
+        return "NameTimedOut";
+    case ConnectFailure::KnownUnresponsive:
+        return "KnownUnresponsive";
     case ConnectFailure::Refused:
         return "Refused";
     case ConnectFailure::Unreachable:

@@ -235,11 +235,13 @@ TEST(TcpClientAttemptTest, HangingFirstAddressGivesWayToTheNextAfterTheAttemptDe
     EXPECT_EQ(peer.loop.TimerCount(), 0u);
 }
 
-// The time-out bounds the lookup and the attempts together, and the loop goes on dispatching
-// all the while.
+// The time-out bounds the name lookup, and the attempts again once the name is known, so a
+// slow name is not taken for a dead server; the loop goes on dispatching all the while.
 struct TimeoutCase : test::NamedCase {
     std::chrono::milliseconds lookupDelay;
     std::chrono::milliseconds timeout;
+    std::chrono::milliseconds endsAfter;
+    const char* outcome;
 };
 
 class TcpClientTimeoutTest : public testing::TestWithParam<TimeoutCase> {};
@@ -263,10 +265,10 @@ TEST_P(TcpClientTimeoutTest, GivesUpAtTheBoundWhileTheLoopRuns)
     ASSERT_TRUE(peer.RunUntilOutcome());
     const auto took = Clock::now() - start;
 
-    EXPECT_EQ(peer.outcomes, Strings({"failed:TimedOut"}));
-    EXPECT_GE(took, c.timeout);
-    EXPECT_LT(took, c.timeout + 400ms);
-    EXPECT_GE(ticker.Count(), c.timeout / 10ms / 3);
+    EXPECT_EQ(peer.outcomes, Strings({c.outcome}));
+    EXPECT_GE(took, c.endsAfter);
+    EXPECT_LT(took, c.endsAfter + 400ms);
+    EXPECT_GE(ticker.Count(), c.endsAfter / 10ms / 3);
     EXPECT_LT(ticker.LongestGap(), 200ms);
     EXPECT_EQ(peer.resolver.Pending(), 0u);
     EXPECT_EQ(peer.loop.WatchCount(), 0u);
@@ -275,10 +277,11 @@ TEST_P(TcpClientTimeoutTest, GivesUpAtTheBoundWhileTheLoopRuns)
 
 INSTANTIATE_TEST_SUITE_P(
     Bounds, TcpClientTimeoutTest,
-    testing::Values(TimeoutCase{"ConnectHangs", 0ms, 400ms},
-                    // Were the bound to start after the lookup, it would end at 1600 ms.
-                    TimeoutCase{"LookupTakesPartOfTheBound", 600ms, 1000ms},
-                    TimeoutCase{"LookupOutlastsTheBound", 5000ms, 300ms}),
+    testing::Values(TimeoutCase{"ConnectHangs", 0ms, 400ms, 400ms, "failed:TimedOut"},
+                    TimeoutCase{"SlowNameLeavesTheAttemptsTheirBound", 600ms, 1000ms, 1600ms,
+                                "failed:TimedOut"},
+                    TimeoutCase{"LookupOutlastsItsBound", 5000ms, 300ms, 300ms,
+                                "failed:NameTimedOut"}),
     test::CaseName());
 
 // Disconnect or destruction while the lookup or the attempts are under way raises nothing and
