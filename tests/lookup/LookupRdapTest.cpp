@@ -593,6 +593,27 @@ TEST_F(RdapLookupTest, HangingPort43AndFailingRdapAreBothExplained)
     EXPECT_EQ(RouteCache(routeFile).RouteFor("test"), std::nullopt);
 }
 
+// A name that takes longer than the patience bound to resolve is not a slow server: the
+// working server's answer is waited for and shown, and RDAP is not raced against it.
+TEST_F(RdapLookupTest, SlowNameIsNotTakenForADeadServer)
+{
+    const std::string record = AnswerOf(300);
+    resolver.Add(kTestRegistry, kRegistryAddress1);
+    resolver.AnswerLater(loop, 600ms);
+    Whois(kRegistryAddress1, {Answer(record)});
+    rdap.Serve("/rdap/domain/example.test", Respond(500, kErrorBody));
+    LookupSession::Options options = Options();
+    options.limits.port43Patience = 300ms;
+    Start(std::move(options));
+
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(boxes.result, record);
+    EXPECT_EQ(boxes.server, kTestRegistry);
+    EXPECT_EQ(Outcome().ending, LookupEnding::Answered);
+    EXPECT_EQ(Outcome().path, std::vector<RouteStep>{RouteStep::Directory});
+    EXPECT_EQ(rdap.RequestCount(), 0u);
+}
+
 TEST_F(RdapLookupTest, NewQueryAbandonsTheRdapAnswerStillToCome)
 {
     HttpsReply slow = Respond(200, DomainJson(kDomainQuery));

@@ -239,6 +239,36 @@ TEST_F(LookupRoutesTest, ConnectionThatNeverCompletesIsReportedAsATimeout)
               Line(kRegistry, "2 秒内未能连接（127.0.0.1）") + Line(kIana, "找不到该服务器名称"));
 }
 
+// The directory's alias and the server IANA names share an address that drops connection
+// attempts: the lookup waits for it once, not once per name.
+TEST_F(LookupRoutesTest, AddressThatGaveNoConnectionIsNotWaitedForTwice)
+{
+    test::FullBacklogListener hanging;
+    if (!hanging.Full()) {
+        GTEST_SKIP() << "the kernel did not let the listener's queue fill";
+    }
+    port = hanging.Port();
+    resolver = test::MapResolver();
+    resolver.Add(kRegistry, "127.0.0.1");
+    resolver.Add(kIana, kIanaAddress);
+    resolver.Add("whois.nic.example", "127.0.0.1");
+    Server(kIanaAddress, {Answer("refer:        whois.nic.example\n")});
+    Start(ShortBounds());
+
+    const auto start = std::chrono::steady_clock::now();
+    lookup->RunQuery();
+    ASSERT_TRUE(Finished());
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, kConnectBound);
+    EXPECT_LT(took, kConnectBound + 1500ms) << "the shared address was waited for once";
+    EXPECT_EQ(boxes.result, Line(kRegistry, "2 秒内未能连接（127.0.0.1）") +
+                                Line("whois.nic.example",
+                                     "本次查询中已在2 秒内未能连接，不再重试"));
+    const auto tried = std::count_if(observer.attempts.begin(), observer.attempts.end(),
+                                     [](const auto& attempt) { return attempt.second == "127.0.0.1"; });
+    EXPECT_EQ(tried, 1);
+}
+
 TEST_F(LookupRoutesTest, FailedQueryNeverLeavesTheEarlierAnswerOnDisplay)
 {
     const std::string answer = AnswerOf(300);
