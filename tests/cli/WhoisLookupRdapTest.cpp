@@ -3,6 +3,7 @@
 #include "support/CaseName.h"
 #include "support/ChildProcess.h"
 #include "support/LoopbackHttpsServer.h"
+#include "support/LoopbackWhoisServer.h"
 #include "support/TestCertificateAuthority.h"
 
 #include "rdap/RdapText.h"
@@ -93,6 +94,25 @@ TEST_P(WhoisLookupRdapOutputTest, PrintsTheRecordOrItsJsonAsReceived)
 INSTANTIATE_TEST_SUITE_P(Cases, WhoisLookupRdapOutputTest,
                          testing::Values(OutputCase{{"Json"}, true}, OutputCase{{"Text"}, false}),
                          test::CaseName());
+
+// Each query's answer is its own: a query answered over port 43 after one answered over RDAP
+// prints its own text, not the other's JSON.
+TEST_F(WhoisLookupRdapTest, JsonOfOneQueryNeverStandsForTheNext)
+{
+    const std::string record = "Domain Name: other.test\r\n" + std::string(200, 'x') + "\r\n";
+    test::LoopbackWhoisServer whois(
+        {test::Answer("TLD is not supported.\r\n"), test::Answer(record)}, 0,
+        std::chrono::seconds{30}, "127.0.0.1");
+    ASSERT_TRUE(whois.Listening());
+
+    const test::ChildResult result =
+        Run({"--json", "--ca-file", authority.CaFile(), "-h", "127.0.0.1", "-p",
+             std::to_string(whois.Port()), "example.test", "other.test"});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.out, kJson + "\n\n" + record);
+    EXPECT_EQ(whois.ConnectionCount(), 2u);
+    EXPECT_EQ(server.RequestCount(), 1u);
+}
 
 TEST_F(WhoisLookupRdapTest, ServerTheSystemDoesNotTrustIsRefusedWithTheReason)
 {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 #include <memory>
 
 namespace whois {
@@ -111,19 +112,34 @@ TEST_F(WhoisLookupTest, OneQueryWithoutAnAnswerMakesTheStatusOne)
     EXPECT_EQ(result.out, "");
 }
 
+// The whole path on standard error: each server asked and why, the request it was sent,
+// each address tried, how each exchange ended and the real reason of each failure.
 TEST_F(WhoisLookupTest, VerboseReportsEachStepOnStandardError)
 {
     Serve("127.0.0.1", {Answer(kRecord)});
+    Serve("127.0.0.2", {Answer("refer:        127.0.0.1\n")});
 
-    const test::ChildResult result =
-        Run({"--verbose", "-h", "127.0.0.1", "-p", Port(), "example.com"});
+    // Nothing listens on 127.0.0.9.
+    const test::ChildResult result = Run({"--verbose", "-h", "127.0.0.9", "--iana-server",
+                                          "127.0.0.2", "-p", Port(), "example.com"});
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.out, kRecord);
-    EXPECT_NE(result.err.find("asking 127.0.0.1 (the server given)"), std::string::npos)
-        << result.err;
-    EXPECT_NE(result.err.find(std::to_string(kRecord.size()) + " bytes, closed by the server"),
-              std::string::npos)
-        << result.err;
+    // Times vary from run to run.
+    const std::string err = std::regex_replace(result.err, std::regex(", [0-9]+ ms"), ", N ms");
+    EXPECT_EQ(err, "whois-lookup: request \"example.com\"\n"
+                   "whois-lookup: asking 127.0.0.9 (the server given): \"example.com\"\n"
+                   "whois-lookup: 127.0.0.9: connecting to 127.0.0.9\n"
+                   "whois-lookup: 127.0.0.9: connection refused, N ms\n"
+                   "whois-lookup: asking 127.0.0.2 (IANA, as the first server could not be "
+                   "used): \"example.com\"\n"
+                   "whois-lookup: 127.0.0.2: connecting to 127.0.0.2\n"
+                   "whois-lookup: 127.0.0.2 [127.0.0.2]: 24 bytes, closed by the server, N ms\n"
+                   "whois-lookup: asking 127.0.0.1 (the server IANA names): \"example.com\"\n"
+                   "whois-lookup: 127.0.0.1: connecting to 127.0.0.1\n"
+                   "whois-lookup: 127.0.0.1 [127.0.0.1]: " +
+                       std::to_string(kRecord.size()) +
+                       " bytes, closed by the server, N ms\n"
+                       "whois-lookup: ended: answered\n");
 }
 
 struct UsageCase : test::NamedCase {
