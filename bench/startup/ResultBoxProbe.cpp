@@ -91,7 +91,7 @@ int main(int argc, char* argv[])
     const long before = PeakKilobytes();
     QElapsedTimer timer;
     timer.start();
-    const QString decoded = whois::app::FromCp936(answer);
+    const QString decoded = QString::fromStdString(answer);
     const qint64 decodeMs = timer.restart();
     box->WriteContent(decoded);
     const qint64 writeMs = timer.restart();

@@ -6,9 +6,8 @@
 
 namespace whois::app {
 
-// The window's Unicode strings and the core's code page 936 texts. A character that code
-// page 936 lacks becomes "?"; a text reads up to its first zero byte.
+// The query box's Unicode text as the core's code page 936 text, for the rules that compare
+// it. A character that code page 936 lacks becomes "?".
 Text ToCp936(const QString& text);
-QString FromCp936(const Text& text);
 
 } // namespace whois::app
