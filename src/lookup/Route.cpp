@@ -66,8 +66,12 @@ void Route::StartPort43Route(RouteDecision& d)
                start_.remembered->kind == RememberedRoute::Kind::Port43 &&
                !start_.remembered->server.empty()) {
         AskPort43(RouteStep::Remembered, start_.remembered->server, d);
-    } else {
+    } else if (!start_.directory.empty()) {
         AskPort43(RouteStep::Directory, start_.directory, d);
+    } else {
+        // The directory names no server for addresses and AS numbers: IANA's says who holds
+        // them.
+        AskPort43(RouteStep::Iana, start_.iana, d);
     }
 }
 
@@ -215,9 +219,10 @@ void Route::Handle(const route_event::Port43Answered& event, RouteDecision& d)
     if (limited ||
         (domain && reading.nextToNothing && reading.kind == Port43Reading::Kind::Record)) {
         const Held held = limited ? Held::LimitedAnswer : Held::ShortAnswer;
-        if (domain && RdapPossible()) {
+        if (RdapPossible()) {
+            // For an address or an AS number a refusal is no answer: RDAP comes after it.
             Hold(held, asked.server, reading, d);
-            AskRdap(RouteStep::RdapInstead, d);
+            AskRdap(domain ? RouteStep::RdapInstead : RouteStep::RdapAfter, d);
             return;
         }
         if (rdap_) {

@@ -39,8 +39,11 @@ void Lookup::RunQuery()
     if (routes_ != nullptr && domain && limits_.firstServer.empty()) {
         start.remembered = routes_->RouteFor(TopLevelLabel(request));
     }
-    start.directory =
-        WhoisServerForDomain(ExtractDomain(DecodeResponse(request), true, std::nullopt, 1));
+    // The directory knows top-level labels only: addresses and AS numbers start at IANA's.
+    if (kind != QueryKind::IpAddress && kind != QueryKind::AsNumber) {
+        start.directory =
+            WhoisServerForDomain(ExtractDomain(DecodeResponse(request), true, std::nullopt, 1));
+    }
     start.iana = limits_.ianaServer;
     start.followReferrals = limits_.followReferrals;
     start.useRdap = limits_.useRdap;

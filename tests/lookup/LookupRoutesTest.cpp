@@ -109,7 +109,7 @@ TEST_F(LookupRoutesTest, RwhoisReferralIsNotFollowed)
     ASSERT_TRUE(Finished());
     EXPECT_EQ(boxes.result, arinAnswer);
     EXPECT_EQ(boxes.server, kArin);
-    EXPECT_EQ(observer.asked.size(), 3u) << "the directory, IANA and ARIN";
+    EXPECT_EQ(observer.asked, (std::vector<std::string>{kIana, kArin})) << "IANA, then ARIN";
 }
 
 TEST_F(LookupRoutesTest, AsNumberIsSentInCapitalsToIanaAndTheRegistryItNames)

@@ -72,6 +72,14 @@ RouteStart Of(QueryKind kind)
     return start;
 }
 
+// An address or an AS number: the directory names no server for them.
+RouteStart Address()
+{
+    RouteStart start = Of(QueryKind::IpAddress);
+    start.directory.clear();
+    return start;
+}
+
 RouteStart Remembered(RememberedRoute route)
 {
     RouteStart start = Domain();
@@ -184,9 +192,9 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{{"NoWhoisAndRdapFails"}, Domain(), {kFailed, Answer(), kRdapFailed},
                   {S::Directory, S::Iana, S::RdapAfter}, LookupEnding::Failed,
                   RouteShow::Failures},
-        RouteCase{{"AddressWithNoServerNamedIsAFailureNotNoService"}, Of(QueryKind::IpAddress),
-                  {kFailed, Answer(), kNoRdap}, {S::Directory, S::Iana, S::RdapAfter},
-                  LookupEnding::Failed, RouteShow::Failures},
+        RouteCase{{"AddressWithNoServerNamedIsAFailureNotNoService"}, Address(),
+                  {Answer(), kNoRdap}, {S::Iana, S::RdapAfter}, LookupEnding::Failed,
+                  RouteShow::Failures},
 
         // RDAP instead of a registry's answer that says next to nothing, or limits.
         RouteCase{{"ShortAnswerGivesWayToRdap"}, Domain(), {ShortAnswer(), kRdapRecord},
@@ -202,8 +210,13 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{{"LimitedRegistryAndLimitedRdap"}, Domain(),
                   {Answer(Kind::Limited), kRdapLimited}, {S::Directory, S::RdapInstead},
                   LookupEnding::Limited, RouteShow::LimitedAnswer},
-        RouteCase{{"LimitedRegistryOfAnAddress"}, Of(QueryKind::IpAddress),
-                  {Answer(Kind::Limited)}, {S::Directory}, LookupEnding::Limited,
+        RouteCase{{"LimitedRegistryOfAnAddressGivesWayToRdapAfter"}, Address(),
+                  {Refers("whois.arin.net"), Answer(Kind::Limited), kRdapRecord},
+                  {S::Iana, S::IanaNamed, S::RdapAfter}, LookupEnding::Answered,
+                  RouteShow::RdapAnswer},
+        RouteCase{{"LimitedRegistryOfAnAddressWithoutRdap"}, Address(),
+                  {Refers("whois.arin.net"), Answer(Kind::Limited), kNoRdap},
+                  {S::Iana, S::IanaNamed, S::RdapAfter}, LookupEnding::Limited,
                   RouteShow::LimitedAnswer},
         RouteCase{{"LimitedRegistryWithRdapOff"}, Given("whois.example.test", false),
                   {Answer(Kind::Limited)}, {S::Given}, LookupEnding::Limited,
@@ -224,9 +237,8 @@ INSTANTIATE_TEST_SUITE_P(
                   LookupEnding::Failed, RouteShow::Failures},
         RouteCase{{"SlowRegistryWithoutRdapService"}, Domain(), {kSlow, kNoRdap, Answer()},
                   {S::Directory, S::RdapInstead}, LookupEnding::Answered, RouteShow::Answer},
-        RouteCase{{"SlowServerOfAnAddressIsNotRaced"}, Of(QueryKind::IpAddress),
-                  {kSlow, kFailed, kFailed, kRdapRecord}, {S::Directory, S::Iana, S::RdapAfter},
-                  LookupEnding::Answered, RouteShow::RdapAnswer},
+        RouteCase{{"SlowServerOfAnAddressIsNotRaced"}, Address(), {kSlow, kFailed, kRdapRecord},
+                  {S::Iana, S::RdapAfter}, LookupEnding::Answered, RouteShow::RdapAnswer},
         RouteCase{{"SlowRegistryLimitsWhileRdapIsAsked"}, Domain(),
                   {kSlow, Answer(Kind::Limited), kRdapFailed}, {S::Directory, S::RdapInstead},
                   LookupEnding::Limited, RouteShow::LimitedAnswer},
@@ -243,13 +255,11 @@ INSTANTIATE_TEST_SUITE_P(
                   LookupEnding::NoMatch, RouteShow::RdapAnswer},
 
         // RDAP after: addresses and AS numbers, when port 43 ended without an answer.
-        RouteCase{{"AddressAfterPort43Failed"}, Of(QueryKind::IpAddress),
-                  {kFailed, kFailed, kRdapRecord}, {S::Directory, S::Iana, S::RdapAfter},
-                  LookupEnding::Answered, RouteShow::RdapAnswer},
-        RouteCase{{"AddressThroughIanaToArinToLacnic"}, Of(QueryKind::IpAddress),
-                  {kFailed, Refers("whois.arin.net"), Refers("whois.lacnic.net"), kFollowUp,
-                   Answer()},
-                  {S::Directory, S::Iana, S::IanaNamed, S::Referral}, LookupEnding::Answered,
+        RouteCase{{"AddressAfterPort43Failed"}, Address(), {kFailed, kRdapRecord},
+                  {S::Iana, S::RdapAfter}, LookupEnding::Answered, RouteShow::RdapAnswer},
+        RouteCase{{"AddressThroughIanaToArinToLacnic"}, Address(),
+                  {Refers("whois.arin.net"), Refers("whois.lacnic.net"), kFollowUp, Answer()},
+                  {S::Iana, S::IanaNamed, S::Referral}, LookupEnding::Answered,
                   RouteShow::Answer},
         RouteCase{{"KeywordNeverGoesToRdap"}, Of(QueryKind::Keyword), {kFailed, kFailed},
                   {S::Directory, S::Iana}, LookupEnding::Failed, RouteShow::Failures}),
@@ -259,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RouteTest, RegistrysServerIsRacedOnlyForADomainRdapMayServe)
 {
     EXPECT_TRUE(Route(Domain()).Begin().armPatience);
-    EXPECT_FALSE(Route(Of(QueryKind::IpAddress)).Begin().armPatience);
+    EXPECT_FALSE(Route(Address()).Begin().armPatience);
     EXPECT_FALSE(Route(Given("whois.example.test", false)).Begin().armPatience);
 }
 
