@@ -5,13 +5,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-deb=$(bash scripts/package.sh | tail -n 1)
+bash scripts/package.sh
+deb=$(ls build-package/whois-desktop_*.deb)
 echo "== package: $deb"
 dpkg-deb --info "$deb"
 dpkg-deb --contents "$deb"
 
 echo "== lintian"
-lintian --fail-on error,warning --info "$deb"
+lintian --fail-on error,warning --display-info "$deb"
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
@@ -25,6 +26,8 @@ appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml
 appstreamcli validate-tree --no-net "$root"
 
 echo "== the unpacked programs"
+version=$(dpkg-deb --field "$deb" Version)
+test "$("$root/usr/bin/whois-lookup" --version)" = "whois-lookup ${version%-*}"
 "$root/usr/bin/whois-lookup" --version
-"$root/usr/bin/whois-lookup" --help >/dev/null
+"$root/usr/bin/whois-lookup" --help | grep -q '^Usage: whois-lookup '
 echo "package: all checks passed"
