@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the program, the tests, the fuzzer
-# and the screenshot need. Skips what is already installed.
+# Installs every Debian package the build, the program, the tests, the fuzzer, the
+# screenshot and the Debian package with its checks need. Skips what is already installed.
 set -euo pipefail
 
 packages=(
@@ -11,6 +11,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
   fonts-wqy-zenhei xvfb xauth imagemagick python3
+  zsh
+  dpkg-dev file lintian desktop-file-utils appstream
 )
 
 missing=()

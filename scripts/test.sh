@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the fuzz targets for a bounded time, the tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer, then the plain build with warnings as errors.
+# AddressSanitizer and UndefinedBehaviorSanitizer, the plain build with warnings as errors,
+# then the Debian package and its checks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,3 +28,6 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 
 echo "== tests: plain"
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+echo "== package"
+bash scripts/check-package.sh

@@ -75,6 +75,8 @@ int RunProgram(int& argc, char** argv, const ProgramHooks& hooks)
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("whois-desktop"));
+    // Wayland compositors find the window's desktop entry, and its icon, by this name.
+    QApplication::setDesktopFileName(QStringLiteral("org.example.whois_desktop"));
     QDir::setCurrent(QApplication::applicationDirPath());
     RegisterExitRoutine();
 

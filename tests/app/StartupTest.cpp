@@ -157,6 +157,21 @@ TEST_F(StartupTest, RelativeDataHomeIsIgnored)
     QDir(besideProgram.filePath(QString::fromLatin1(relative))).removeRecursively();
 }
 
+TEST_F(StartupTest, NamesTheDesktopEntryThatIsInstalled)
+{
+    // Wayland compositors find the window's entry, and so its icon, by this name.
+    QString entry;
+    const int exitCode = Run([&](MainWindow& window) {
+        entry = QApplication::desktopFileName();
+        window.close();
+    });
+    EXPECT_EQ(exitCode, 0);
+    ASSERT_FALSE(entry.isEmpty());
+    EXPECT_TRUE(
+        QFile::exists(QStringLiteral(WHOIS_DATA_DIR "/") + entry + QStringLiteral(".desktop")))
+        << entry.toStdString();
+}
+
 TEST(ReleaseLookupStateTest, EmptiesEveryTextAndMayRunAgain)
 {
     LookupState state{"a", "b", "c", "d", "e", "f", 1};
