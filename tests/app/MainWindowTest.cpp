@@ -226,7 +226,8 @@ void MainWindowTest::copyButtonsFillTheClipboard()
 // them, and copied exactly as shown, edits included.
 void MainWindowTest::everyLetterIsShownAndCopied()
 {
-    const std::string answer = "Domain: example.dk\r\nCity: K\xC3\xB8" "benhavn K\r\n"
+    const std::string answer = "Domain: example.dk\r\nCity: K\xC3\xB8"
+                               "benhavn K\r\n"
                                "Name: \xED\x95\x9C\xEA\xB5\xAD \xC3\x86r\xC3\xB8 \xE2\x82\xAC\r\n";
     LoopbackWhoisServer registryServer({Answer(answer)}, 0, 30s, "127.0.0.1");
     resolver_.Add("dk.whois-servers.net", "127.0.0.1");
@@ -235,8 +236,8 @@ void MainWindowTest::everyLetterIsShownAndCopied()
     QTest::keyClicks(Find<QLineEdit>("编辑框2"), QStringLiteral("example.dk"));
     QTest::mouseClick(Find<QPushButton>("按钮1"), Qt::LeftButton);
     auto* result = Find<ResultBox>("超级编辑框1");
-    QString shown = QString::fromUtf8(answer.c_str()).replace(QStringLiteral("\r\n"),
-                                                               QStringLiteral("\n"));
+    QString shown =
+        QString::fromUtf8(answer.c_str()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QTRY_COMPARE_WITH_TIMEOUT(result->toPlainText(), shown, 5000);
 
     result->setFocus();

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 #include <memory>
+#include <regex>
 
 namespace whois {
 namespace {

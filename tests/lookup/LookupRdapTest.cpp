@@ -210,15 +210,14 @@ INSTANTIATE_TEST_SUITE_P(
                              "RDAP 127.0.0.1: HTTP 状态 500：Internal error Try later.\n"},
         RegistrarFailureCase{{"ErrorWordsThatLookLikeFields"},
                              [] {
-                                 return Respond(
-                                     500, R"({"title": "Oops\r\nRegistrar: Evil Injected",
+                                 return Respond(500,
+                                                R"({"title": "Oops\r\nRegistrar: Evil Injected",
                                               "description": ["a\nRegistrant Name: Mallory"]})");
                              },
                              "RDAP 127.0.0.1: HTTP 状态 500：Oops Registrar: Evil Injected a "
                              "Registrant Name: Mallory\n"},
-        RegistrarFailureCase{{"NotFound"},
-                             [] { return Respond(404); },
-                             "RDAP 127.0.0.1: HTTP 状态 404\n"},
+        RegistrarFailureCase{
+            {"NotFound"}, [] { return Respond(404); }, "RDAP 127.0.0.1: HTTP 状态 404\n"},
         RegistrarFailureCase{{"WebPageInsteadOfRdap"},
                              [] { return Respond(200, "<html>hello</html>", "text/html"); },
                              "RDAP 127.0.0.1: 回答不是 RDAP 格式\n"},
@@ -587,9 +586,8 @@ TEST_F(RdapLookupTest, HangingPort43AndFailingRdapAreBothExplained)
                                 FailureLine(kTestRegistry, "1 秒内未能连接（127.0.0.1）") +
                                 FailureLine(kIana, "找不到该服务器名称"));
     EXPECT_EQ(Outcome().ending, LookupEnding::Failed);
-    EXPECT_EQ(Outcome().path,
-              (std::vector<RouteStep>{RouteStep::Directory, RouteStep::RdapInstead,
-                                      RouteStep::Iana}));
+    EXPECT_EQ(Outcome().path, (std::vector<RouteStep>{RouteStep::Directory, RouteStep::RdapInstead,
+                                                      RouteStep::Iana}));
     EXPECT_EQ(RouteCache(routeFile).RouteFor("test"), std::nullopt);
 }
 

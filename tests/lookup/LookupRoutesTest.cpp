@@ -261,11 +261,12 @@ TEST_F(LookupRoutesTest, AddressThatGaveNoConnectionIsNotWaitedForTwice)
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_GE(took, kConnectBound);
     EXPECT_LT(took, kConnectBound + 1500ms) << "the shared address was waited for once";
-    EXPECT_EQ(boxes.result, Line(kRegistry, "2 秒内未能连接（127.0.0.1）") +
-                                Line("whois.nic.example",
-                                     "本次查询中已在2 秒内未能连接，不再重试"));
-    const auto tried = std::count_if(observer.attempts.begin(), observer.attempts.end(),
-                                     [](const auto& attempt) { return attempt.second == "127.0.0.1"; });
+    EXPECT_EQ(boxes.result,
+              Line(kRegistry, "2 秒内未能连接（127.0.0.1）") +
+                  Line("whois.nic.example", "本次查询中已在2 秒内未能连接，不再重试"));
+    const auto tried =
+        std::count_if(observer.attempts.begin(), observer.attempts.end(),
+                      [](const auto& attempt) { return attempt.second == "127.0.0.1"; });
     EXPECT_EQ(tried, 1);
 }
 
