@@ -51,7 +51,9 @@ std::size_t DigitsEnd(std::string_view answer, std::size_t at)
 PatternParse AnswerPattern::Parse(std::string_view text)
 {
     const auto fail = [text](std::string_view why) {
-        return PatternParse{std::nullopt, "\"" + std::string(text) + "\": " + std::string(why)};
+        std::string error(1, '"');
+        error.append(text).append("\": ").append(why);
+        return PatternParse{std::nullopt, std::move(error)};
     };
     if (text.empty()) {
         return fail("empty");
@@ -86,7 +88,7 @@ PatternParse AnswerPattern::Parse(std::string_view text)
                 kind = PieceKind::Duration;
                 ++waits;
             } else {
-                return fail("unknown placeholder {" + std::string(name) + "}");
+                return fail(std::string("unknown placeholder {").append(name).append("}"));
             }
             // One {text} keeps a match to a walk along one line; one wait is what a verdict holds.
             if (anyTexts > 1) {

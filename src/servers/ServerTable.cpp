@@ -54,7 +54,10 @@ Rows ReadRows(std::string_view name, std::string_view table,
 {
     std::string headerLine;
     for (const std::string_view column : header) {
-        headerLine += (headerLine.empty() ? "" : "\t") + std::string(column);
+        if (!headerLine.empty()) {
+            headerLine += '\t';
+        }
+        headerLine += column;
     }
     Rows read;
     bool headerSeen = false;
