@@ -31,7 +31,7 @@ function(whois_static_or_shared out shared)
 endfunction()
 
 # Writes ${output}, a source holding the bytes of ${input} as whois::embedded::${symbol}.
-function(whois_embed_file symbol input output)
+function(whois_embed_data_file symbol input output)
     add_custom_command(
         OUTPUT ${output}
         COMMAND ${CMAKE_COMMAND} -DINPUT=${input} -DOUTPUT=${output} -DSYMBOL=${symbol}
