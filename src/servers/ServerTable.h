@@ -31,6 +31,7 @@ class ServerTable {
     // Texts that give a verdict whichever server sent them.
     std::span<const AnswerText> AnyServerTexts() const { return anyServer_; }
 
+    // Every server, in the table's order.
     std::span<const ServerFacts> Servers() const { return servers_; }
 
   private:
