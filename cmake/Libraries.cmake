@@ -29,3 +29,14 @@ function(whois_static_or_shared out shared)
     list(APPEND items "$<${static}:${CMAKE_DL_LIBS}>" "$<${static}:m>")
     set(${out} ${items} PARENT_SCOPE)
 endfunction()
+
+# Writes ${output}, a source holding the bytes of ${input} as whois::embedded::${symbol}.
+function(whois_embed_data_file symbol input output)
+    add_custom_command(
+        OUTPUT ${output}
+        COMMAND ${CMAKE_COMMAND} -DINPUT=${input} -DOUTPUT=${output} -DSYMBOL=${symbol}
+                -P ${PROJECT_SOURCE_DIR}/cmake/EmbedFile.cmake
+        DEPENDS ${input} ${PROJECT_SOURCE_DIR}/cmake/EmbedFile.cmake
+        COMMENT "Embedding ${symbol}"
+        VERBATIM)
+endfunction()

@@ -54,5 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     if (kind == QueryKind::Domain || kind == QueryKind::TopLevelDomain) {
         Require(!HasSpaceOrControl(request));
     }
+    // An address block is asked for as it was made: made again from itself, it stays.
+    if (kind == QueryKind::IpPrefix) {
+        Require(WhoisQueryFromUtf8(request) == request);
+    }
     return 0;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release and runs them:
 #  - referral_benchmark: decoding plus referral search on the recorded answers and on
-#    synthetic answers of 64 KiB, 1 MiB and 4 MiB;
+#    synthetic answers of 64 KiB, 1 MiB and 4 MiB; reading answers into UTF-8 (UTF-8, ASCII
+#    and Latin-1 ones) and the verdict on them;
 #  - lookup_bench: over loopback, the time from a referring answer's last byte to the
 #    follow-up request at the referral server, and memory and descriptors over many lookups;
 #  - rdap_text_benchmark: an RDAP answer rendered as whois-style text, the recorded Verisign

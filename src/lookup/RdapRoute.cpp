@@ -51,6 +51,7 @@ std::string PathFor(QueryKind kind, const std::string& request)
     case QueryKind::Domain:
         return "domain/" + request;
     case QueryKind::IpAddress:
+    case QueryKind::IpPrefix:
         return "ip/" + request;
     case QueryKind::AsNumber:
         return "autnum/" + request.substr(2);
@@ -93,6 +94,7 @@ std::vector<std::string> RdapRoute::ServersFor(const RdapDirectory& directory, Q
     case QueryKind::Domain:
         return directory.ServersForDomain(request);
     case QueryKind::IpAddress:
+    case QueryKind::IpPrefix:
         return directory.ServersForIp(request);
     case QueryKind::AsNumber: {
         std::uint32_t number = 0;

@@ -5,6 +5,7 @@
 #include "naming/RegistrableDomain.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <arpa/inet.h>
 
@@ -111,6 +112,38 @@ bool IsIpAddress(const std::string& host)
            inet_pton(AF_INET6, host.c_str(), address) == 1;
 }
 
+// "192.0.2.0/24", "2001:DB8::/32" or "[2001:db8::]/32": an address block as the address
+// registries write it, given back as typed but for the brackets and the IPv6 letters' case.
+std::optional<std::string> IpPrefix(std::string_view text)
+{
+    const std::size_t slash = text.find('/');
+    if (slash == std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::string_view address = text.substr(0, slash);
+    const std::string_view length = text.substr(slash + 1);
+    if (address.size() > 2 && address.starts_with('[') && address.ends_with(']')) {
+        address = address.substr(1, address.size() - 2);
+    }
+    if (length.empty() || length.size() > 3 ||
+        !std::all_of(length.begin(), length.end(), IsAsciiDigit)) {
+        return std::nullopt;
+    }
+    int bits = 0;
+    for (const char digit : length) {
+        bits = bits * 10 + (digit - '0');
+    }
+    const std::string host(address);
+    unsigned char bytes[16];
+    if (inet_pton(AF_INET, host.c_str(), bytes) == 1 && bits <= 32) {
+        return host + "/" + std::string(length);
+    }
+    if (inet_pton(AF_INET6, host.c_str(), bytes) == 1 && bits <= 128) {
+        return Lower(host) + "/" + std::string(length);
+    }
+    return std::nullopt;
+}
+
 // "as15169" or "AS15169": an autonomous system number.
 bool IsAsNumber(std::string_view text)
 {
@@ -136,6 +169,9 @@ std::string WhoisQueryFromUtf8(std::string_view typed)
     const std::string_view trimmed = Trim(typed);
     if (trimmed.empty() || HasSpaceOrControl(trimmed)) {
         return std::string(typed);
+    }
+    if (auto prefix = IpPrefix(trimmed)) {
+        return std::move(*prefix);
     }
 
     std::string_view host = Host(Authority(WithoutScheme(trimmed)));
@@ -197,6 +233,9 @@ QueryKind KindOfQuery(std::string_view request)
     }
     if (IsIpAddress(std::string(request))) {
         return QueryKind::IpAddress;
+    }
+    if (IpPrefix(request)) {
+        return QueryKind::IpPrefix;
     }
     if (IsAsNumber(request)) {
         return QueryKind::AsNumber;

@@ -12,14 +12,16 @@ enum class QueryKind {
     Domain,         // a registrable domain or a host name a registry holds
     TopLevelDomain, // a top-level label itself ("io", typed as "io" or ".io")
     IpAddress,      // an IPv4 or IPv6 address
+    IpPrefix,       // an address block: "192.0.2.0/24", "2001:db8::/32"
     AsNumber,       // "AS15169"
     Keyword,        // sent exactly as typed
 };
 
 // The query to send for what the user typed, in UTF-8: for a domain, host, host with a port
 // or web address, the registrable domain in lower case (A-labels for a non-ASCII name); an
-// IPv4 address as typed, an IPv6 address without brackets, an AS number as "AS<digits>", a
-// top-level label without its dot. A text with inner spaces or control characters is a
+// IPv4 address as typed, an IPv6 address without brackets, an address block as typed (IPv6 in
+// lower case, without brackets), an AS number as "AS<digits>", a top-level label without its
+// dot. A text with inner spaces or control characters is a
 // keyword query and goes out exactly as typed, as does anything that leaves no name. Never
 // fails.
 std::string WhoisQueryFromUtf8(std::string_view typed);

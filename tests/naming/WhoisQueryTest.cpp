@@ -108,6 +108,17 @@ INSTANTIATE_TEST_SUITE_P(
                     QueryKind::Domain},
         UnicodeCase{{"Ipv4"}, "192.0.2.10", "192.0.2.10", QueryKind::IpAddress},
         UnicodeCase{{"Ipv6Brackets"}, "[2001:db8::1]", "2001:db8::1", QueryKind::IpAddress},
+        UnicodeCase{{"Ipv4Prefix"}, " 192.0.2.0/24 ", "192.0.2.0/24", QueryKind::IpPrefix},
+        UnicodeCase{
+            {"Ipv6PrefixInLowerCase"}, "2001:DB8::/32", "2001:db8::/32", QueryKind::IpPrefix},
+        UnicodeCase{
+            {"Ipv6PrefixInBrackets"}, "[2001:db8::]/48", "2001:db8::/48", QueryKind::IpPrefix},
+        UnicodeCase{
+            {"PrefixTooLongLeavesTheAddress"}, "192.0.2.0/33", "192.0.2.0", QueryKind::IpAddress},
+        UnicodeCase{{"AddressWithPathLeavesTheAddress"},
+                    "http://192.0.2.0/24",
+                    "192.0.2.0",
+                    QueryKind::IpAddress},
         UnicodeCase{{"AsNumber"}, "as15169", "AS15169", QueryKind::AsNumber},
         UnicodeCase{{"AsNumberAfterAnIgnoredCharacter"}, "\u034FAs0", "AS0", QueryKind::AsNumber},
         UnicodeCase{{"AddressAfterAnIgnoredCharacter"},
