@@ -19,6 +19,7 @@ RdapRegistry RegistryFor(QueryKind kind, const std::string& request)
 {
     switch (kind) {
     case QueryKind::IpAddress:
+    case QueryKind::IpPrefix:
         return request.find(':') != std::string::npos ? RdapRegistry::Ipv6 : RdapRegistry::Ipv4;
     case QueryKind::AsNumber:
         return RdapRegistry::Autnum;

@@ -1,5 +1,7 @@
 #include "lookup/LookupSession.h"
 
+#include "servers/DecorateRequest.h"
+
 namespace whois {
 
 namespace {
@@ -55,6 +57,7 @@ LookupSession::Options LookupSession::ProgramOptions(const std::string& program)
     Options options;
     options.routeCacheFile = DefaultRouteCacheFile();
     options.rdap.userAgent = program + "/" + WHOIS_VERSION;
+    options.limits.japaneseLocale = JapaneseLocale();
     return options;
 }
 

@@ -101,8 +101,9 @@ void Route::AskRdap(RouteStep step, RouteDecision& d)
 
 bool Route::RdapPossible() const
 {
-    const bool servable = start_.kind == QueryKind::Domain || start_.kind == QueryKind::IpAddress ||
-                          start_.kind == QueryKind::AsNumber;
+    const bool servable =
+        start_.kind == QueryKind::Domain || start_.kind == QueryKind::IpAddress ||
+        start_.kind == QueryKind::IpPrefix || start_.kind == QueryKind::AsNumber;
     return servable && start_.useRdap && !rdapTried_;
 }
 

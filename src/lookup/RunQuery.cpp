@@ -40,7 +40,8 @@ void Lookup::RunQuery()
         start.remembered = routes_->RouteFor(TopLevelLabel(request));
     }
     // The directory knows top-level labels only: addresses and AS numbers start at IANA's.
-    if (kind != QueryKind::IpAddress && kind != QueryKind::AsNumber) {
+    if (kind != QueryKind::IpAddress && kind != QueryKind::IpPrefix &&
+        kind != QueryKind::AsNumber) {
         start.directory =
             WhoisServerForDomain(ExtractDomain(DecodeResponse(request), true, std::nullopt, 1));
     }

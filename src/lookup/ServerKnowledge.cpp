@@ -1,6 +1,9 @@
 #include "lookup/ServerKnowledge.h"
 
-#include "encoding/CodePageConversion.h"
+#include "encoding/AnswerToUtf8.h"
+#include "servers/ClassifyAnswer.h"
+#include "servers/DecorateRequest.h"
+#include "servers/ServerTable.h"
 #include "text/TextOperations.h"
 
 namespace whois {
@@ -13,17 +16,42 @@ bool SameName(std::string_view a, std::string_view b)
 
 } // namespace
 
-ServerReading ReadServerAnswer(const std::string& /*server*/, std::string_view bytes)
+ServerReading ReadServerAnswer(const std::string& server, std::string_view bytes)
 {
+    const ServerFacts* facts = FactsForServer(server);
     ServerReading reading;
-    reading.text = Utf16ToMultiByte(MultiByteToUtf16(bytes, CodePage::Utf8), CodePage::Utf8);
+    reading.text = AnswerToUtf8(bytes, facts != nullptr ? facts->charset : std::nullopt);
+    const AnswerVerdict verdict = ClassifyAnswer(reading.text, facts);
+    switch (verdict.verdict) {
+    case Verdict::Record:
+        reading.kind = Port43Reading::Kind::Record;
+        break;
+    case Verdict::NoMatch:
+        reading.kind = Port43Reading::Kind::NoMatch;
+        break;
+    case Verdict::Limited:
+        reading.kind = Port43Reading::Kind::Limited;
+        reading.wait = verdict.wait;
+        break;
+    }
     return reading;
 }
 
-std::string DecorateRequestFor(const std::string& /*server*/, const std::string& request,
-                               QueryKind /*kind*/, bool /*japaneseLocale*/)
+std::string DecorateRequestFor(const std::string& server, const std::string& request,
+                               QueryKind kind, bool japaneseLocale)
 {
-    return request;
+    return DecorateRequest(request, kind, FactsForServer(server), japaneseLocale);
+}
+
+std::vector<RateLimit> PublishedLimits(const std::string& server)
+{
+    std::vector<RateLimit> limits;
+    if (const ServerFacts* facts = FactsForServer(server)) {
+        for (const QueryLimit& limit : facts->publishedLimits) {
+            limits.push_back(RateLimit{static_cast<int>(limit.queries), limit.period});
+        }
+    }
+    return limits;
 }
 
 bool IsIanaOwnRecord(const Text& decoded, const std::string& named, const std::string& request,

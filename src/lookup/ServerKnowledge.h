@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lookup/Route.h"
+#include "lookup/ServerPacer.h"
 #include "naming/WhoisQuery.h"
 #include "text/Text.h"
 
@@ -9,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace whois {
 
@@ -22,11 +24,15 @@ struct ServerReading {
     std::optional<std::chrono::seconds> wait; // Limited: the wait the answer states
 };
 
+// What `server` sent, read in its character set and judged by its texts. Never fails.
 ServerReading ReadServerAnswer(const std::string& server, std::string_view bytes);
 
 // The request line `server` expects for `request` (without its line end).
 std::string DecorateRequestFor(const std::string& server, const std::string& request,
                                QueryKind kind, bool japaneseLocale);
+
+// The limits `server` publishes; none when it publishes none or is not known.
+std::vector<RateLimit> PublishedLimits(const std::string& server);
 
 // True when IANA's answer is itself the record asked for: it names IANA's own server as the
 // one to ask, or it is the record of the queried domain (IANA keeps .int and .arpa).

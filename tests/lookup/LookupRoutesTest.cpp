@@ -90,9 +90,9 @@ TEST_F(LookupRoutesTest, IpAddressGoesThroughIanaToArinAndOnToLacnic)
     ASSERT_TRUE(Finished());
     EXPECT_EQ(boxes.result, lacnicAnswer);
     EXPECT_EQ(boxes.server, kLacnic);
-    for (const LoopbackWhoisServer* server : {&iana, &arin, &lacnic}) {
-        EXPECT_EQ(server->Received(0), "170.0.0.1\r\n");
-    }
+    EXPECT_EQ(iana.Received(0), "170.0.0.1\r\n");
+    EXPECT_EQ(arin.Received(0), "n + 170.0.0.1\r\n") << "ARIN's syntax for a network";
+    EXPECT_EQ(lacnic.Received(0), "170.0.0.1\r\n");
     EXPECT_EQ(routes.RouteFor("1"), std::nullopt) << "only top-level domains are remembered";
 }
 
@@ -386,7 +386,7 @@ TEST_F(LookupRoutesTest, RequestKeepsLettersCodePage936Lacks)
 
     lookup->RunQuery();
     ASSERT_TRUE(Finished());
-    EXPECT_EQ(registry->Received(0), "xn--kln-sna.de\r\n");
+    EXPECT_EQ(registry->Received(0), "-T dn,ace xn--kln-sna.de\r\n") << "DENIC's whole record";
 }
 
 TEST_F(LookupRoutesTest, SpacesOnlyQueryDoesNothingAtAll)
