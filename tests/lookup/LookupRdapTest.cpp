@@ -320,6 +320,38 @@ TEST_F(RdapLookupTest, TooManyRequestsTwiceFailsWithTheReasonAfterABoundedWait)
     EXPECT_FALSE(Outcome().answered);
 }
 
+// Waits a server asks for that are longer than any clock can count: the retry still comes
+// after the longest wait, never at once.
+struct FarRetryCase : test::NamedCase {
+    const char* retryAfter;
+};
+
+class RdapFarRetryTest : public RdapLookupTest, public testing::WithParamInterface<FarRetryCase> {};
+
+TEST_P(RdapFarRetryTest, IsAskedAgainAfterTheLongestWait)
+{
+    const std::string json = DomainJson(kDomainQuery);
+    rdap.Serve("/rdap/domain/example.test",
+               {test::TooManyRequests(GetParam().retryAfter), Respond(200, json)});
+    LookupSession::Options options = Options();
+    options.rdap.longestRetryWait = 300ms;
+    Start(std::move(options));
+
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Run());
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 290ms);
+    EXPECT_EQ(rdap.RequestCount(), 2u);
+    EXPECT_EQ(boxes.result, Shown(json, rdap.Url("/rdap/domain/example.test")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RdapFarRetryTest,
+    testing::Values(FarRetryCase{{"LargestInteger"}, "9223372036854775807"},
+                    FarRetryCase{{"SecondsOverflowingMilliseconds"}, "9223372036854776"},
+                    FarRetryCase{{"MoreDigitsThanAnyInteger"}, "99999999999999999999999"},
+                    FarRetryCase{{"HttpDateInYear9999"}, "Fri, 31 Dec 9999 23:59:59 GMT"}),
+    test::CaseName());
+
 // Every way the registry's RDAP server can fail before it answers.
 enum class Peer {
     Trusted,       // the test's server, with a certificate for localhost
