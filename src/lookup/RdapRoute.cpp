@@ -120,6 +120,14 @@ std::string DescribeHttpFailureInEnglish(HttpFailure failure)
         return "certificate not trusted (unknown authority)";
     case HttpFailure::TlsHostname:
         return "certificate issued for another name";
+    case HttpFailure::TlsExpired:
+        return "certificate expired";
+    case HttpFailure::TlsNotYetValid:
+        return "certificate not valid yet";
+    case HttpFailure::TlsSelfSigned:
+        return "certificate not trusted (self-signed)";
+    case HttpFailure::TlsRevoked:
+        return "certificate revoked";
     case HttpFailure::TlsOther:
         return "TLS handshake failed";
     case HttpFailure::TooLarge:
@@ -155,6 +163,14 @@ std::string DescribeHttpFailure(HttpFailure failure)
         return "证书无法验证（签发机构不受信任）";
     case HttpFailure::TlsHostname:
         return "证书不属于该服务器名称";
+    case HttpFailure::TlsExpired:
+        return "证书已过期";
+    case HttpFailure::TlsNotYetValid:
+        return "证书尚未生效";
+    case HttpFailure::TlsSelfSigned:
+        return "证书无法验证（自签名证书）";
+    case HttpFailure::TlsRevoked:
+        return "证书已被吊销";
     case HttpFailure::TlsOther:
         return "TLS 握手失败";
     case HttpFailure::TooLarge:
