@@ -254,7 +254,6 @@ TEST_F(StartupTest, LibraryPlantedWhereTheEngineBelongsNeverRuns)
     const std::string planted = ReadAll(DataFile(kSkinLibraryName));
     ASSERT_FALSE(planted.empty());
     const QString marker = home_.path() + QStringLiteral("/planted-library-ran");
-    ::setenv("WHOIS_PLANTED_MARKER", QFile::encodeName(marker).constData(), 1);
     QString fatal;
     SetFatalErrorHook([&](const QString&, const QString& text) { fatal = text; });
 
@@ -265,6 +264,7 @@ TEST_F(StartupTest, LibraryPlantedWhereTheEngineBelongsNeverRuns)
         if (!readOnly.Holds()) {
             GTEST_SKIP() << "no way here to make a directory read-only for this user";
         }
+        ::setenv("WHOIS_PLANTED_MARKER", QFile::encodeName(marker).constData(), 1);
         exitCode = Run([&](MainWindow& window) {
             skinned = !qApp->styleSheet().isEmpty();
             window.close();
