@@ -89,6 +89,7 @@ TEST(RouteCacheTest, RememberedRoutesAreReadBackAndForgotten)
     EXPECT_EQ(cache.ServerFor("io"), std::nullopt);
     EXPECT_EQ(cache.ServerFor("xyz"), std::optional<std::string>("whois.nic.xyz"));
     std::remove(file.c_str());
+    std::remove((file + ".lock").c_str());
 }
 
 // Copies of the program remembering routes at the same moment, each reading, merging and
