@@ -7,11 +7,36 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <string>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace whois::app {
+
+namespace {
+
+bool WriteAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+} // namespace
 
 bool WriteFileAtomically(const QString& path, std::string_view bytes)
 {
@@ -43,24 +68,37 @@ SkinEngine::~SkinEngine()
     }
 }
 
-bool SkinEngine::Load(const QString& libraryPath)
+SkinLoadResult SkinEngine::Load(std::string_view libraryBytes)
 {
-    if (library_ != nullptr || !QDir::isAbsolutePath(libraryPath)) {
-        return false;
+    if (library_ != nullptr) {
+        return {SkinLoadFailure::NotLoaded, "already loaded"};
     }
-    // A path with a slash makes dlopen open exactly that file.
-    void* library = dlopen(QFile::encodeName(libraryPath).constData(), RTLD_NOW | RTLD_LOCAL);
+    const int fd = ::memfd_create(kSkinLibraryName, MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd < 0) {
+        return {SkinLoadFailure::NoMemoryFile, std::strerror(errno)};
+    }
+    // Sealed once written: nothing, not even this process, can change them before the load.
+    constexpr int kSeals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL;
+    if (!WriteAll(fd, libraryBytes) || ::fcntl(fd, F_ADD_SEALS, kSeals) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return {SkinLoadFailure::NoMemoryFile, std::strerror(error)};
+    }
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ::close(fd); // the mapping keeps what it needs
     if (library == nullptr) {
-        return false;
+        const char* error = dlerror();
+        return {SkinLoadFailure::NotLoaded, error != nullptr ? error : "not a library"};
     }
     void* entry = dlsym(library, kSkinEntryName);
     if (entry == nullptr) {
         dlclose(library);
-        return false;
+        return {SkinLoadFailure::NoEntryPoint, std::string("no ") + kSkinEntryName};
     }
     library_ = library;
     attach_ = reinterpret_cast<AttachFunction>(entry);
-    return true;
+    return {};
 }
 
 int SkinEngine::Attach(const QString& skinPath) const
@@ -71,21 +109,23 @@ int SkinEngine::Attach(const QString& skinPath) const
     return attach_(QFile::encodeName(skinPath).constData(), "");
 }
 
-bool InstallSkin(const QString& directory, SkinEngine& engine)
+SkinLoadResult InstallSkin(const QString& directory, SkinEngine& engine,
+                           std::string_view engineBytes)
 {
     QDir().mkpath(directory);
     const QString libraryPath = QDir(directory).absoluteFilePath(QLatin1String(kSkinLibraryName));
     const QString skinPath = QDir(directory).absoluteFilePath(QLatin1String(kSkinFileName));
 
-    // A failed write is not fatal: a copy from an earlier start may still be there.
-    WriteFileAtomically(libraryPath, embedded::kSkinEngineLibrary);
+    // Written for whoever looks for it there, but loaded from the program's own bytes only:
+    // the directory may be one that someone else can write. A failed write is not fatal.
+    WriteFileAtomically(libraryPath, engineBytes);
     WriteFileAtomically(skinPath, embedded::kSkinFile);
 
-    if (!engine.Load(libraryPath)) {
-        return false;
+    SkinLoadResult loaded = engine.Load(engineBytes);
+    if (loaded.failure == SkinLoadFailure::None) {
+        engine.Attach(skinPath);
     }
-    engine.Attach(skinPath);
-    return true;
+    return loaded;
 }
 
 } // namespace whois::app

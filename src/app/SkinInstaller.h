@@ -1,7 +1,10 @@
 #pragma once
 
+#include "EmbeddedFiles.h"
+
 #include <QString>
 
+#include <string>
 #include <string_view>
 
 namespace whois::app {
@@ -21,6 +24,19 @@ bool WriteFileAtomically(const QString& path, std::string_view bytes);
 // $HOME/.local/share when that is unset or not an absolute path.
 QString SkinDirectory();
 
+// Why the skin engine could not be loaded.
+enum class SkinLoadFailure {
+    None,
+    NoMemoryFile, // its bytes could not be put into a sealed memory file
+    NotLoaded,    // the dynamic loader refused them
+    NoEntryPoint, // loaded, but without kSkinEntryName
+};
+
+struct SkinLoadResult {
+    SkinLoadFailure failure = SkinLoadFailure::None;
+    std::string detail; // the system's words on the failure; empty when loaded
+};
+
 // The loaded skin engine. It stays loaded until the object is destroyed at shutdown.
 class SkinEngine {
   public:
@@ -29,9 +45,10 @@ class SkinEngine {
     SkinEngine& operator=(const SkinEngine&) = delete;
     ~SkinEngine();
 
-    // Loads the library by its full path only, never through the library search path.
-    // False when it cannot be loaded or lacks the entry point.
-    bool Load(const QString& libraryPath);
+    // Loads the library from `libraryBytes`, copied into a sealed memory file of this
+    // process: never from a file on disk, which someone else may have put there or may
+    // change between a check and the load. Fails when already loaded.
+    SkinLoadResult Load(std::string_view libraryBytes);
     // Calls the entry point; its result tells whether the engine applied the skin.
     int Attach(const QString& skinPath) const;
 
@@ -42,7 +59,9 @@ class SkinEngine {
 };
 
 // Writes the engine and the skin file into `directory` (created when missing), loads the
-// engine and applies the skin. False when the engine could not be loaded.
-bool InstallSkin(const QString& directory, SkinEngine& engine);
+// engine from `engineBytes` (never from the file written) and applies the skin. Says why
+// when the engine could not be loaded.
+SkinLoadResult InstallSkin(const QString& directory, SkinEngine& engine,
+                           std::string_view engineBytes = embedded::kSkinEngineLibrary);
 
 } // namespace whois::app

@@ -1,5 +1,6 @@
 #include "Startup.h"
 
+#include "EmbeddedFiles.h"
 #include "FatalError.h"
 #include "MainWindow.h"
 #include "QtEventLoop.h"
@@ -21,6 +22,15 @@ QString MissingSkinEntryMessage()
 {
     return QString::fromUtf8("无法找到指定DLL库文件“%1”中的输出命令“%2”")
         .arg(QLatin1String(kSkinLibraryName), QLatin1String(kSkinEntryName));
+}
+
+QString EngineNotLoadedMessage(const SkinLoadResult& loaded)
+{
+    if (loaded.failure == SkinLoadFailure::NoEntryPoint) {
+        return MissingSkinEntryMessage();
+    }
+    return QString::fromUtf8("无法载入程序自带的皮肤引擎“%1”：%2")
+        .arg(QLatin1String(kSkinLibraryName), QString::fromLocal8Bit(loaded.detail));
 }
 
 QString WindowNotBuiltMessage()
@@ -80,8 +90,10 @@ int RunProgram(int& argc, char** argv, const ProgramHooks& hooks)
     QDir::setCurrent(QApplication::applicationDirPath());
     RegisterExitRoutine();
 
-    if (!InstallSkin(SkinDirectory(), skin)) {
-        ShowFatalError(MissingSkinEntryMessage());
+    const SkinLoadResult loaded = InstallSkin(
+        SkinDirectory(), skin, hooks.skinEngineLibrary.value_or(embedded::kSkinEngineLibrary));
+    if (loaded.failure != SkinLoadFailure::None) {
+        ShowFatalError(EngineNotLoadedMessage(loaded));
         return kFatalExitCode;
     }
 

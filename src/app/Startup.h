@@ -2,6 +2,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 namespace whois {
 struct LookupState;
@@ -18,6 +20,9 @@ struct ProgramHooks {
     std::function<std::unique_ptr<MainWindow>(LookupState&)> makeWindow;
     // Runs once the window is shown.
     std::function<void(MainWindow&)> onShown;
+    // The skin engine's bytes in place of the ones the program carries (a test gives bytes
+    // that cannot be loaded).
+    std::optional<std::string_view> skinEngineLibrary;
 };
 
 // Runs the program: start-up, the message loop until the window is closed, and shutdown.

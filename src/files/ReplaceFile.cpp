@@ -1,5 +1,7 @@
 #include "files/ReplaceFile.h"
 
+#include "files/PrivateDirectories.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,23 +47,6 @@ class Descriptor {
   private:
     int fd_;
 };
-
-// mkdir -p with mode 0700 for what it creates; 0 or the errno that stopped it.
-int MakeDirectories(const std::filesystem::path& directory)
-{
-    std::filesystem::path partial;
-    for (const auto& part : directory) {
-        partial /= part;
-        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
-            return errno;
-        }
-    }
-    struct stat status {};
-    if (::stat(directory.c_str(), &status) != 0) {
-        return errno;
-    }
-    return S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
-}
 
 bool WriteAll(int fd, std::string_view bytes)
 {
@@ -111,7 +96,7 @@ std::optional<std::string> ReadRegularFile(const std::filesystem::path& path, st
 ReplaceResult ReplaceFile(const std::filesystem::path& path, std::string_view bytes)
 {
     const std::filesystem::path directory = path.parent_path();
-    if (const int error = MakeDirectories(directory); error != 0) {
+    if (const int error = MakePrivateDirectories(directory); error != 0) {
         return {false, Failure("cannot create", directory, error)};
     }
 

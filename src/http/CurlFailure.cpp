@@ -18,10 +18,17 @@ std::optional<HttpFailure> FromVerifyResult(long verifyResult)
     case X509_V_ERR_HOSTNAME_MISMATCH:
     case X509_V_ERR_IP_ADDRESS_MISMATCH:
         return HttpFailure::TlsHostname;
+    case X509_V_ERR_CERT_HAS_EXPIRED:
+        return HttpFailure::TlsExpired;
+    case X509_V_ERR_CERT_NOT_YET_VALID:
+        return HttpFailure::TlsNotYetValid;
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+        return HttpFailure::TlsSelfSigned;
+    case X509_V_ERR_CERT_REVOKED:
+        return HttpFailure::TlsRevoked;
     case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
     case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
     case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
-    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
     case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
     case X509_V_ERR_CERT_UNTRUSTED:
     case X509_V_ERR_CERT_SIGNATURE_FAILURE:
@@ -62,6 +69,16 @@ HttpFailure FailureFromCurl(CURLcode code, long verifyResult, std::string_view d
         // curl checks the name itself once OpenSSL has accepted the chain.
         if (Contains(detail, "subject name") || Contains(detail, "does not match")) {
             return HttpFailure::TlsHostname;
+        }
+        // Other TLS back ends say it only in words.
+        if (Contains(detail, "expired")) {
+            return HttpFailure::TlsExpired;
+        }
+        if (Contains(detail, "not yet valid")) {
+            return HttpFailure::TlsNotYetValid;
+        }
+        if (Contains(detail, "revoked")) {
+            return HttpFailure::TlsRevoked;
         }
         if (Contains(detail, "local issuer") || Contains(detail, "self-signed") ||
             Contains(detail, "self signed")) {

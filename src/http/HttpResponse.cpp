@@ -23,6 +23,14 @@ std::string_view HttpFailureName(HttpFailure failure)
         return "TlsCertificate";
     case HttpFailure::TlsHostname:
         return "TlsHostname";
+    case HttpFailure::TlsExpired:
+        return "TlsExpired";
+    case HttpFailure::TlsNotYetValid:
+        return "TlsNotYetValid";
+    case HttpFailure::TlsSelfSigned:
+        return "TlsSelfSigned";
+    case HttpFailure::TlsRevoked:
+        return "TlsRevoked";
     case HttpFailure::TlsOther:
         return "TlsOther";
     case HttpFailure::TooLarge:

@@ -18,6 +18,10 @@ enum class HttpFailure {
     TimedOut,        // connected, but the whole exchange took too long
     TlsCertificate,  // the chain does not lead to a trusted authority
     TlsHostname,     // a valid certificate, issued for another name
+    TlsExpired,      // a certificate of the chain is past its end date
+    TlsNotYetValid,  // a certificate of the chain is not valid yet
+    TlsSelfSigned,   // the server's certificate is signed by its own key
+    TlsRevoked,      // a certificate of the chain was revoked by its issuer
     TlsOther,
     TooLarge, // the body would pass the cap
     TooManyRedirects,

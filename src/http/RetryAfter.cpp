@@ -33,8 +33,9 @@ std::optional<std::chrono::seconds> ParseRetryAfter(std::string_view value,
         long long seconds = 0;
         const auto [end, error] =
             std::from_chars(value.data(), value.data() + value.size(), seconds);
-        if (error != std::errc{}) {
-            return std::nullopt; // too many digits to be a sensible wait
+        // Digits beyond any integer ask for longer than the longest wait anyway.
+        if (error == std::errc::result_out_of_range || seconds > kLongestRetryAfter.count()) {
+            return kLongestRetryAfter;
         }
         return std::chrono::seconds{seconds};
     }
@@ -47,8 +48,16 @@ std::optional<std::chrono::seconds> ParseRetryAfter(std::string_view value,
     if (at == -1) {
         return std::nullopt;
     }
-    const auto wait = std::chrono::system_clock::from_time_t(at) - now;
-    return std::max(std::chrono::ceil<std::chrono::seconds>(wait), std::chrono::seconds{0});
+    // Counted in whole seconds: a far date would overflow the clock's finer unit.
+    const std::chrono::sys_seconds nowSeconds = std::chrono::floor<std::chrono::seconds>(now);
+    const long long from = nowSeconds.time_since_epoch().count();
+    if (at <= from) {
+        return std::chrono::seconds{0};
+    }
+    if (at > from + kLongestRetryAfter.count()) {
+        return kLongestRetryAfter;
+    }
+    return std::chrono::seconds{at - from};
 }
 
 } // namespace whois

@@ -58,9 +58,10 @@ void RdapData::Refresh(RdapRegistry registry, std::function<void()> then)
 
 void RdapData::Fetched(RdapRegistry registry, const HttpResponse& response)
 {
-    // A file that does not parse or is older than the one in use counts as a failed fetch.
+    // A file the cache refuses (see StoreRefreshed) counts as a failed fetch: the one in use
+    // stays, and the fetch is tried again later.
     const bool taken = response.failure == HttpFailure::None && response.status == 200 &&
-                       cache_->StoreRefreshed(registry, response.body).written;
+                       cache_->StoreRefreshed(registry, response.body, now_()).written;
     if (taken) {
         Directory();
         directory_->Replace(cache_->LoadCached(registry));

@@ -18,8 +18,9 @@ namespace whois {
 
 // The RDAP bootstrap data lookups use: the files refreshed into the cache when there are
 // any, else the ones the program carries. Refreshed in the background when a lookup needs
-// RDAP and a file is due (a day old, or an hour after a failed fetch); a file that does not
-// parse or is older than the one in use is kept out.
+// RDAP and a file is due (a day old, or an hour after a failed fetch); a file the cache
+// refuses (it does not parse, is older than the one in use or dated far ahead of the clock,
+// or serves fewer than half its entries) is kept out.
 class RdapData {
   public:
     // Data that is never refreshed.

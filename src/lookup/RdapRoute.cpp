@@ -62,6 +62,24 @@ std::string PathFor(QueryKind kind, const std::string& request)
     return {};
 }
 
+// The wait before asking again: the server's, within [0, longest], a second when it named
+// none. Compared in seconds before converting, so a huge wait cannot overflow.
+std::chrono::milliseconds RetryWait(const std::optional<std::chrono::seconds>& asked,
+                                    std::chrono::milliseconds longest)
+{
+    const std::chrono::milliseconds none{1000};
+    if (!asked) {
+        return std::clamp(none, std::chrono::milliseconds{0}, longest);
+    }
+    if (*asked <= std::chrono::seconds{0}) {
+        return std::chrono::milliseconds{0};
+    }
+    if (*asked >= std::chrono::ceil<std::chrono::seconds>(longest)) {
+        return longest;
+    }
+    return std::min(std::chrono::milliseconds(*asked), longest);
+}
+
 } // namespace
 
 HttpRequest MakeHttpRequest(const RdapOptions& options, std::string url, const char* accept)
@@ -186,12 +204,7 @@ void RdapRoute::OnResponse(HttpResponse response, Stage stage)
     if (response.failure == HttpFailure::None && response.status == kHttpTooManyRequests &&
         !retried_) {
         retried_ = true;
-        const auto asked = std::chrono::milliseconds(
-            response.retryAfter
-                ? std::chrono::duration_cast<std::chrono::milliseconds>(*response.retryAfter)
-                : std::chrono::milliseconds{1000});
-        const auto wait =
-            std::clamp(asked, std::chrono::milliseconds{0}, options_.longestRetryWait);
+        const auto wait = RetryWait(response.retryAfter, options_.longestRetryWait);
         const std::string again = response.effectiveUrl.empty() ? url : response.effectiveUrl;
         retryTimer_ = loop_.StartTimer(wait, [this, again, stage] {
             retryTimer_.reset();

@@ -1,6 +1,7 @@
 #include "lookup/RouteCache.h"
 
 #include "files/CacheDirectory.h"
+#include "files/FileLock.h"
 #include "files/ReplaceFile.h"
 #include "text/TextOperations.h"
 
@@ -17,6 +18,9 @@ namespace {
 
 // Far more than any real cache holds; a larger file is not ours and is ignored.
 constexpr std::size_t kMaxFileBytes = std::size_t{1} << 20;
+// Another copy holds the lock for one read and write of a small file; waiting longer than
+// this means it is stuck, and the update is left out.
+constexpr std::chrono::milliseconds kLockWait{2000};
 
 struct Entry {
     RememberedRoute route;
@@ -129,6 +133,11 @@ void RouteCache::Forget(const std::string& tld)
 void RouteCache::Update(const std::string& tld, const RememberedRoute* route)
 {
     if (file_.empty()) {
+        return;
+    }
+    // Read, merge and replace in turn with other copies, so that none drops another's entry.
+    const FileLock lock(file_ + ".lock", kLockWait);
+    if (!lock.Held()) {
         return;
     }
     Entries entries = Load(file_);

@@ -12,8 +12,9 @@ namespace whois {
 // Remembers, per top-level domain, the route that answered: the port-43 server found when
 // the directory had none, or RDAP first when the registry's port-43 server was too slow to
 // connect, so the next lookup goes straight there. Kept in one small file for a day; several
-// copies of the program may share it. A file that cannot be read or written only makes the
-// cache forget: lookups never fail because of it.
+// copies of the program may share it, and take turns (a lock file beside it, "<file>.lock")
+// to change it. A file that cannot be read, written or locked only makes the cache forget:
+// lookups never fail because of it.
 class RouteCache {
   public:
     using Clock = std::chrono::system_clock;

@@ -33,6 +33,13 @@ class RdapBootstrap {
     const std::string& Publication() const { return publication_; }
     std::chrono::sys_seconds PublicationTime() const { return publicationTime_; }
 
+    // How many entries (domains, prefixes, AS ranges) the file serves; those whose service
+    // offers no usable URL are not counted.
+    std::size_t EntryCount() const
+    {
+        return domains_.size() + ipv4_.size() + ipv6_.size() + autnums_.size();
+    }
+
     // The base URLs of the service for `query`, https ones first, otherwise in the file's
     // order; empty when none serves it or the query is not of the registry's kind.
     // Domain: an A-label name, any case, one trailing dot allowed; the longest suffix of

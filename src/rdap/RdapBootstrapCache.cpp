@@ -1,7 +1,7 @@
 #include "rdap/RdapBootstrapCache.h"
 
-#include "rdap/BuiltInRdapData.h"
 #include "files/CacheDirectory.h"
+#include "rdap/BuiltInRdapData.h"
 
 #include <charconv>
 #include <cstdint>
@@ -82,18 +82,32 @@ RdapDirectory RdapBootstrapCache::LoadDirectory() const
     return directory;
 }
 
-ReplaceResult RdapBootstrapCache::StoreRefreshed(RdapRegistry registry,
-                                                    std::string_view bytes) const
+ReplaceResult RdapBootstrapCache::StoreRefreshed(RdapRegistry registry, std::string_view bytes,
+                                                 std::chrono::system_clock::time_point now) const
 {
     const std::string name(RdapRegistryName(registry));
     const auto fresh = RdapBootstrap::Parse(registry, bytes);
     if (!fresh) {
         return {false, "not an RDAP bootstrap file for " + name};
     }
+    const std::chrono::sys_seconds latest = Seconds(now) + kRdapLargestPublicationLead;
+    if (fresh->PublicationTime() > latest) {
+        return {false, "the " + name + " file claims to be published " + fresh->Publication() +
+                           ", more than a day ahead of the clock"};
+    }
     const RdapBootstrap inUse = LoadCached(registry);
-    if (fresh->PublicationTime() < inUse.PublicationTime()) {
+    // A file in use dated beyond the lead (kept before it was checked) is no measure of age.
+    const RdapBootstrap& reference =
+        inUse.PublicationTime() > latest ? BuiltInBootstrap(registry) : inUse;
+    if (fresh->PublicationTime() < reference.PublicationTime()) {
         return {false, "the " + name + " file published " + fresh->Publication() +
-                           " is older than the one in use, published " + inUse.Publication()};
+                           " is older than the one in use, published " + reference.Publication()};
+    }
+    // An emptied or gutted file would switch RDAP off for what it leaves out.
+    if (fresh->EntryCount() * 2 < inUse.EntryCount()) {
+        return {false, "the " + name + " file serves " + std::to_string(fresh->EntryCount()) +
+                           " entries, fewer than half of the " +
+                           std::to_string(inUse.EntryCount()) + " of the one in use"};
     }
     return ReplaceFile(FilePath(registry), bytes);
 }
@@ -117,18 +131,17 @@ bool RdapBootstrapCache::RefreshDue(RdapRegistry registry,
 }
 
 ReplaceResult RdapBootstrapCache::NoteRefreshed(RdapRegistry registry,
-                                                   std::chrono::system_clock::time_point now) const
+                                                std::chrono::system_clock::time_point now) const
 {
     return ReplaceFile(StampPath(registry, "refreshed"),
-                          std::to_string(Seconds(now).time_since_epoch().count()) + "\n");
+                       std::to_string(Seconds(now).time_since_epoch().count()) + "\n");
 }
 
-ReplaceResult
-RdapBootstrapCache::NoteRefreshFailed(RdapRegistry registry,
-                                      std::chrono::system_clock::time_point now) const
+ReplaceResult RdapBootstrapCache::NoteRefreshFailed(RdapRegistry registry,
+                                                    std::chrono::system_clock::time_point now) const
 {
     return ReplaceFile(StampPath(registry, "failed"),
-                          std::to_string(Seconds(now).time_since_epoch().count()) + "\n");
+                       std::to_string(Seconds(now).time_since_epoch().count()) + "\n");
 }
 
 } // namespace whois

@@ -32,9 +32,13 @@ class RdapBootstrapCache {
     // All four registries as LoadCached() gives them, with the built-in overrides.
     RdapDirectory LoadDirectory() const;
 
-    // Keeps `bytes` as the registry's file when they parse and were published no earlier
-    // than the file in use (LoadCached()). Replaces the cached file atomically.
-    ReplaceResult StoreRefreshed(RdapRegistry registry, std::string_view bytes) const;
+    // Keeps `bytes` as the registry's file when they parse, were published no earlier than
+    // the file in use (LoadCached()) and no more than kRdapLargestPublicationLead after
+    // `now`, and serve at least half as many entries as the file in use. A file in use that
+    // is itself dated beyond that lead counts as no newer than the built-in one. Replaces the
+    // cached file atomically; otherwise leaves it alone and says why.
+    ReplaceResult StoreRefreshed(RdapRegistry registry, std::string_view bytes,
+                                 std::chrono::system_clock::time_point now) const;
 
     // Whether a fetch is due at `now` (see RdapRefreshDue); stamps that are missing or
     // unreadable count as never.
@@ -42,9 +46,9 @@ class RdapBootstrapCache {
     RdapRefreshState RefreshState(RdapRegistry registry) const;
     // Record that a fetch completed (whether or not StoreRefreshed took its file) or failed.
     ReplaceResult NoteRefreshed(RdapRegistry registry,
-                                   std::chrono::system_clock::time_point now) const;
+                                std::chrono::system_clock::time_point now) const;
     ReplaceResult NoteRefreshFailed(RdapRegistry registry,
-                                       std::chrono::system_clock::time_point now) const;
+                                    std::chrono::system_clock::time_point now) const;
 
   private:
     std::filesystem::path StampPath(RdapRegistry registry, std::string_view kind) const;

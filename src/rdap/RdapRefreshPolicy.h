@@ -10,6 +10,10 @@ namespace whois {
 inline constexpr std::chrono::hours kRdapRefreshInterval{24};
 inline constexpr std::chrono::hours kRdapRetryInterval{1};
 
+// A refreshed file published more than this ahead of the clock is refused: kept, it would
+// make every later file look older.
+inline constexpr std::chrono::hours kRdapLargestPublicationLead{24};
+
 // What is known of a registry's past refreshes.
 struct RdapRefreshState {
     std::optional<std::chrono::sys_seconds> lastRefreshed; // the last fetch that succeeded

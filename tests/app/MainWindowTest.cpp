@@ -516,7 +516,7 @@ void MainWindowTest::skinnedSelectionShowsOnlyWithFocus()
 {
     QTemporaryDir skinDirectory;
     SkinEngine skin;
-    QVERIFY(InstallSkin(skinDirectory.path(), skin));
+    QCOMPARE(InstallSkin(skinDirectory.path(), skin).failure, SkinLoadFailure::None);
     MakeWindow(43);
     window_->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window_.get()));

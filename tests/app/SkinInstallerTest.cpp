@@ -2,6 +2,8 @@
 // is in their way (a link, a FIFO) neither followed nor waited on.
 #include "SkinInstaller.h"
 
+#include "EmbeddedFiles.h"
+
 #include "support/CaseName.h"
 
 #include <QDir>
@@ -48,16 +50,19 @@ ino_t InodeOf(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
 }
 
-TEST(SkinEngineTest, RefusesLibrariesWithoutTheEntryPointOrByBareName)
+TEST(SkinEngineTest, LoadsOnceAndOnlyALibrary)
 {
     SkinEngine engine;
-    EXPECT_FALSE(engine.Load(QStringLiteral("libm.so.6"))) << "never through the search path";
-    EXPECT_FALSE(engine.Load(QStringLiteral("/nonexistent/jedata.dll")));
-    const QString libm = QStringLiteral("/lib/x86_64-linux-gnu/libm.so.6");
-    if (QFile::exists(libm)) {
-        EXPECT_FALSE(engine.Load(libm)) << "a library without the entry point";
-    }
+    EXPECT_EQ(engine.Load("not a library").failure, SkinLoadFailure::NotLoaded);
+    EXPECT_EQ(engine.Load("").failure, SkinLoadFailure::NotLoaded);
     EXPECT_EQ(engine.Attach(QStringLiteral("/nonexistent/win8.she")), 0);
+
+    const SkinLoadResult loaded = engine.Load(embedded::kSkinEngineLibrary);
+    EXPECT_EQ(loaded.failure, SkinLoadFailure::None) << loaded.detail;
+    EXPECT_TRUE(loaded.detail.empty());
+    EXPECT_EQ(engine.Load(embedded::kSkinEngineLibrary).failure, SkinLoadFailure::NotLoaded)
+        << "loaded once";
+    EXPECT_EQ(engine.Attach(QStringLiteral("/nonexistent/win8.she")), 0) << "no skin there";
 }
 
 TEST(WriteFileAtomicallyTest, ReplacesByRenameAndLeavesIdenticalFilesAlone)

@@ -47,7 +47,7 @@ int main(int argc, char* argv[])
 
     QTemporaryDir skinDirectory;
     app::SkinEngine skin;
-    if (!app::InstallSkin(skinDirectory.path(), skin)) {
+    if (app::InstallSkin(skinDirectory.path(), skin).failure != app::SkinLoadFailure::None) {
         std::fprintf(stderr, "the skin engine could not be loaded\n");
         return 1;
     }

@@ -126,5 +126,51 @@ TEST_F(WhoisLookupRdapTest, ServerTheSystemDoesNotTrustIsRefusedWithTheReason)
     EXPECT_EQ(server.RequestCount(), 0u);
 }
 
+// A server whose certificate is at fault in another way than its issuer, and the reason the
+// command line gives for it.
+struct CertificateFaultCase : test::NamedCase {
+    bool selfSigned;
+    test::Validity validity;
+    const char* reason;
+};
+
+class WhoisLookupCertificateTest : public WhoisLookupRdapTest,
+                                   public testing::WithParamInterface<CertificateFaultCase> {};
+
+TEST_P(WhoisLookupCertificateTest, IsRefusedWithTheReason)
+{
+    const CertificateFaultCase& row = GetParam();
+    const std::vector<std::string> names = {"localhost", "127.0.0.1"};
+    test::LoopbackHttpsServer faulty(row.selfSigned ? authority.IssueSelfSigned(names)
+                                                    : authority.Issue(names, row.validity));
+    ASSERT_TRUE(faulty.Listening());
+    std::ofstream(cacheHome / "whois-desktop" / "rdap" / "dns.json")
+        << R"({"version": "1.0", "publication": "2099-01-01T00:00:00Z", "services": [)"
+        << R"([["test"], [")" << faulty.Url("/rdap/") << R"("]]]})";
+
+    const test::ChildResult result =
+        Run({"--rdap", "--ca-file", authority.CaFile(), "example.test"});
+
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.err.find(std::string("RDAP localhost: ") + row.reason + "\n"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(faulty.RequestCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WhoisLookupCertificateTest,
+    testing::Values(CertificateFaultCase{{"Expired"},
+                                         false,
+                                         {-std::chrono::days{30}, -std::chrono::days{1}},
+                                         "certificate expired"},
+                    CertificateFaultCase{{"NotValidYet"},
+                                         false,
+                                         {std::chrono::days{1}, std::chrono::days{30}},
+                                         "certificate not valid yet"},
+                    CertificateFaultCase{
+                        {"SelfSigned"}, true, {}, "certificate not trusted (self-signed)"}),
+    test::CaseName());
+
 } // namespace
 } // namespace whois

@@ -183,28 +183,36 @@ TEST_P(HttpClientCertificateTest, IsVerified)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Certificates, HttpClientCertificateTest,
-                         testing::Values(CertificateCase{{"TrustedByName"},
-                                                         &TestCertificates::localhost,
-                                                         "localhost",
-                                                         HttpFailure::None},
-                                         CertificateCase{{"TrustedByAddress"},
-                                                         &TestCertificates::localhost,
-                                                         "127.0.0.1",
-                                                         HttpFailure::None},
-                                         CertificateCase{{"UnknownAuthority"},
-                                                         &TestCertificates::unknownIssuer,
-                                                         "localhost",
-                                                         HttpFailure::TlsCertificate},
-                                         CertificateCase{{"IssuedForAnotherName"},
-                                                         &TestCertificates::otherName,
-                                                         "localhost",
-                                                         HttpFailure::TlsHostname},
-                                         CertificateCase{{"IssuedForAnotherAddress"},
-                                                         &TestCertificates::otherName,
-                                                         "127.0.0.1",
-                                                         HttpFailure::TlsHostname}),
-                         test::CaseName{});
+INSTANTIATE_TEST_SUITE_P(
+    Certificates, HttpClientCertificateTest,
+    testing::Values(
+        CertificateCase{
+            {"TrustedByName"}, &TestCertificates::localhost, "localhost", HttpFailure::None},
+        CertificateCase{
+            {"TrustedByAddress"}, &TestCertificates::localhost, "127.0.0.1", HttpFailure::None},
+        CertificateCase{{"UnknownAuthority"},
+                        &TestCertificates::unknownIssuer,
+                        "localhost",
+                        HttpFailure::TlsCertificate},
+        CertificateCase{{"IssuedForAnotherName"},
+                        &TestCertificates::otherName,
+                        "localhost",
+                        HttpFailure::TlsHostname},
+        CertificateCase{{"IssuedForAnotherAddress"},
+                        &TestCertificates::otherName,
+                        "127.0.0.1",
+                        HttpFailure::TlsHostname},
+        CertificateCase{
+            {"Expired"}, &TestCertificates::expired, "localhost", HttpFailure::TlsExpired},
+        CertificateCase{{"NotYetValid"},
+                        &TestCertificates::notYetValid,
+                        "localhost",
+                        HttpFailure::TlsNotYetValid},
+        CertificateCase{{"SelfSigned"},
+                        &TestCertificates::selfSigned,
+                        "localhost",
+                        HttpFailure::TlsSelfSigned}),
+    test::CaseName{});
 
 // URLs turned down before any connection; the answer still comes from the loop.
 struct RejectedUrlCase : test::NamedCase {

@@ -21,13 +21,19 @@ inline void PrintTo(HttpFailure failure, std::ostream* out)
 namespace test {
 
 // Certificates made once per test program: a trusted authority with certificates for the
-// loopback names and for another name, and an unrelated authority nobody trusts.
+// loopback names (one of them expired, one not yet valid) and for another name, a
+// self-signed one, and an unrelated authority nobody trusts.
 struct TestCertificates {
     TestCertificateAuthority authority;
     TestCertificateAuthority stranger{"unrelated test authority"};
     ServerCertificate localhost = authority.Issue({"localhost", "127.0.0.1", "::1"});
     ServerCertificate otherName = authority.Issue({"other.example"});
     ServerCertificate unknownIssuer = stranger.Issue({"localhost", "127.0.0.1", "::1"});
+    ServerCertificate expired = authority.Issue({"localhost", "127.0.0.1"},
+                                                {-std::chrono::days{30}, -std::chrono::days{1}});
+    ServerCertificate notYetValid =
+        authority.Issue({"localhost", "127.0.0.1"}, {std::chrono::days{1}, std::chrono::days{30}});
+    ServerCertificate selfSigned = authority.IssueSelfSigned({"localhost", "127.0.0.1"});
 
     static TestCertificates& Get()
     {

@@ -26,14 +26,22 @@ TEST_P(RetryAfterTest, GivesTheWait)
 
 INSTANTIATE_TEST_SUITE_P(
     Values, RetryAfterTest,
-    testing::Values(RetryAfterCase{{"Seconds"}, "120", 120s}, RetryAfterCase{{"Zero"}, "0", 0s},
-                    RetryAfterCase{{"SecondsWithBlanks"}, " 7\t", 7s},
-                    RetryAfterCase{{"HttpDate"}, "Tue, 14 Nov 2023 22:14:50 GMT", 90s},
-                    RetryAfterCase{{"HttpDatePast"}, "Tue, 14 Nov 2023 21:56:40 GMT", 0s},
-                    RetryAfterCase{{"Negative"}, "-5", std::nullopt},
-                    RetryAfterCase{{"Words"}, "soon", std::nullopt},
-                    RetryAfterCase{{"Empty"}, "", std::nullopt},
-                    RetryAfterCase{{"TooManyDigits"}, "99999999999999999999999", std::nullopt}),
+    testing::Values(
+        RetryAfterCase{{"Seconds"}, "120", 120s}, RetryAfterCase{{"Zero"}, "0", 0s},
+        RetryAfterCase{{"SecondsWithBlanks"}, " 7\t", 7s},
+        RetryAfterCase{{"HttpDate"}, "Tue, 14 Nov 2023 22:14:50 GMT", 90s},
+        RetryAfterCase{{"HttpDatePast"}, "Tue, 14 Nov 2023 21:56:40 GMT", 0s},
+        RetryAfterCase{{"Negative"}, "-5", std::nullopt},
+        RetryAfterCase{{"Words"}, "soon", std::nullopt},
+        RetryAfterCase{{"Empty"}, "", std::nullopt},
+        RetryAfterCase{{"TheLongest"}, "86400", kLongestRetryAfter},
+        RetryAfterCase{{"JustOverTheLongest"}, "86401", kLongestRetryAfter},
+        RetryAfterCase{{"LargestInteger"}, "9223372036854775807", kLongestRetryAfter},
+        RetryAfterCase{{"MoreDigitsThanAnyInteger"}, "99999999999999999999999", kLongestRetryAfter},
+        RetryAfterCase{
+            {"HttpDateBeyondTheClock"}, "Mon, 01 Jan 2300 00:00:00 GMT", kLongestRetryAfter},
+        RetryAfterCase{
+            {"HttpDateInYear9999"}, "Fri, 31 Dec 9999 23:59:59 GMT", kLongestRetryAfter}),
     test::CaseName{});
 
 } // namespace

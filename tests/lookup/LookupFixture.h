@@ -136,6 +136,11 @@ class LookupTest : public testing::Test {
         boxes.query = kQuery;
         std::remove(routeFile.c_str());
     }
+    ~LookupTest() override
+    {
+        std::remove(routeFile.c_str());
+        std::remove((routeFile + ".lock").c_str());
+    }
 
     // The registry listens on an ephemeral port; every other server uses the same port on
     // its own loopback address, since a lookup asks every server on one port.

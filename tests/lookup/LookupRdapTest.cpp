@@ -327,11 +327,46 @@ TEST_F(RdapLookupTest, TooManyRequestsTwiceFailsWithTheReasonAfterABoundedWait)
     EXPECT_EQ(Outcome().ending, LookupEnding::Limited);
 }
 
+// Waits a server asks for that are longer than any clock can count: the retry still comes
+// after the longest wait, never at once.
+struct FarRetryCase : test::NamedCase {
+    const char* retryAfter;
+};
+
+class RdapFarRetryTest : public RdapLookupTest, public testing::WithParamInterface<FarRetryCase> {};
+
+TEST_P(RdapFarRetryTest, IsAskedAgainAfterTheLongestWait)
+{
+    const std::string json = DomainJson(kDomainQuery);
+    rdap.Serve("/rdap/domain/example.test",
+               {test::TooManyRequests(GetParam().retryAfter), Respond(200, json)});
+    LookupSession::Options options = Options();
+    options.rdap.longestRetryWait = 300ms;
+    Start(std::move(options));
+
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Run());
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 290ms);
+    EXPECT_EQ(rdap.RequestCount(), 2u);
+    EXPECT_EQ(boxes.result, Shown(json, rdap.Url("/rdap/domain/example.test")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RdapFarRetryTest,
+    testing::Values(FarRetryCase{{"LargestInteger"}, "9223372036854775807"},
+                    FarRetryCase{{"SecondsOverflowingMilliseconds"}, "9223372036854776"},
+                    FarRetryCase{{"MoreDigitsThanAnyInteger"}, "99999999999999999999999"},
+                    FarRetryCase{{"HttpDateInYear9999"}, "Fri, 31 Dec 9999 23:59:59 GMT"}),
+    test::CaseName());
+
 // Every way the registry's RDAP server can fail before it answers.
 enum class Peer {
     Trusted,       // the test's server, with a certificate for localhost
     UnknownIssuer, // a certificate for localhost from an authority nobody trusts
     OtherName,     // a trusted certificate for another name
+    Expired,       // a trusted certificate for localhost, past its end date
+    NotYetValid,   // a trusted certificate for localhost, valid from tomorrow
+    SelfSigned,    // a certificate for localhost signed by its own key
     Refusing,      // a port nothing listens on
     Hanging,       // a listener whose connections never complete
 };
@@ -346,6 +381,29 @@ struct TransportCase : test::NamedCase {
 class RdapTransportTest : public RdapLookupTest,
                           public testing::WithParamInterface<TransportCase> {};
 
+// The certificate a peer of its own shows; null for the other peers.
+const test::ServerCertificate* CertificateOf(Peer peer)
+{
+    TestCertificates& certificates = TestCertificates::Get();
+    switch (peer) {
+    case Peer::UnknownIssuer:
+        return &certificates.unknownIssuer;
+    case Peer::OtherName:
+        return &certificates.otherName;
+    case Peer::Expired:
+        return &certificates.expired;
+    case Peer::NotYetValid:
+        return &certificates.notYetValid;
+    case Peer::SelfSigned:
+        return &certificates.selfSigned;
+    case Peer::Trusted:
+    case Peer::Refusing:
+    case Peer::Hanging:
+        break;
+    }
+    return nullptr;
+}
+
 TEST_P(RdapTransportTest, FailureLineNamesTheServerAndTheReason)
 {
     const TransportCase& c = GetParam();
@@ -358,9 +416,10 @@ TEST_P(RdapTransportTest, FailureLineNamesTheServerAndTheReason)
         break;
     case Peer::UnknownIssuer:
     case Peer::OtherName:
-        other = std::make_unique<LoopbackHttpsServer>(c.peer == Peer::OtherName
-                                                          ? TestCertificates::Get().otherName
-                                                          : TestCertificates::Get().unknownIssuer);
+    case Peer::Expired:
+    case Peer::NotYetValid:
+    case Peer::SelfSigned:
+        other = std::make_unique<LoopbackHttpsServer>(*CertificateOf(c.peer));
         ASSERT_TRUE(other->Listening());
         other->Serve("/rdap/domain/example.test", Respond(200, DomainJson(kDomainQuery)));
         rdapBase = other->Url("/rdap/");
@@ -445,6 +504,14 @@ INSTANTIATE_TEST_SUITE_P(
                       nullptr,
                       "localhost",
                       "证书不属于该服务器名称"},
+        TransportCase{{"ExpiredCertificate"}, Peer::Expired, nullptr, "localhost", "证书已过期"},
+        TransportCase{
+            {"CertificateNotValidYet"}, Peer::NotYetValid, nullptr, "localhost", "证书尚未生效"},
+        TransportCase{{"SelfSignedCertificate"},
+                      Peer::SelfSigned,
+                      nullptr,
+                      "localhost",
+                      "证书无法验证（自签名证书）"},
         TransportCase{{"Refused"}, Peer::Refusing, nullptr, "127.0.0.1", "连接被拒绝"},
         TransportCase{
             {"ConnectionHangs"}, Peer::Hanging, nullptr, "127.0.0.1", "500 毫秒内未能连接"}),

@@ -101,7 +101,11 @@ class RdapLookupTest : public testing::Test {
         std::filesystem::remove(routeFile);
         boxes.query = kDomainQuery;
     }
-    void TearDown() override { std::filesystem::remove(routeFile); }
+    void TearDown() override
+    {
+        std::filesystem::remove(routeFile);
+        std::filesystem::remove(routeFile + ".lock");
+    }
 
     // A whois server on `address`; every one shares the first one's port.
     LoopbackWhoisServer& Whois(const char* address, std::vector<ConnectionScript> scripts)

@@ -7,11 +7,24 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <ctime>
 
 namespace whois {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The clock's time `offset` from now, as a bootstrap file's publication.
+std::string PublishedIn(std::chrono::seconds offset)
+{
+    const std::time_t at =
+        std::chrono::system_clock::to_time_t(std::chrono::system_clock::now() + offset);
+    std::tm parts{};
+    ::gmtime_r(&at, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+    return text;
+}
 
 class RdapRefreshTest : public RdapLookupTest {
   protected:
@@ -118,9 +131,9 @@ class RdapRefreshTest : public RdapLookupTest {
 
     fs::path cacheHome;
     std::optional<std::string> oldCacheHome;
-    std::string oldFile = BootstrapJson({{{"test1"}, rdapBase}}, "2099-01-01T00:00:00Z");
+    std::string oldFile = BootstrapJson({{{"test1"}, rdapBase}}, PublishedIn(-48h));
     std::string newFile =
-        BootstrapJson({{{"test1"}, rdapBase}, {{"test2"}, rdapBase}}, "2099-02-01T00:00:00Z");
+        BootstrapJson({{{"test1"}, rdapBase}, {{"test2"}, rdapBase}}, PublishedIn(-1h));
 };
 
 TEST_F(RdapRefreshTest, DueRefreshRunsBehindTheLookupAndAddsATld)
@@ -173,10 +186,13 @@ struct BadRefreshCase : test::NamedCase {
 class RdapBadRefreshTest : public RdapRefreshTest,
                            public testing::WithParamInterface<BadRefreshCase> {};
 
-TEST_P(RdapBadRefreshTest, IsKeptOutAndNotTriedAgainWithinTheHour)
+TEST_P(RdapBadRefreshTest, IsKeptOutUntilAGoodFileComes)
 {
     RefreshedAgo(std::chrono::hours{48});
-    ServeBootstrap(ReplaceAll(GetParam().file, "BASE", rdapBase), {}, GetParam().status);
+    std::string file = ReplaceAll(GetParam().file, "BASE", rdapBase);
+    file = ReplaceAll(file, "OLDER", PublishedIn(-72h));
+    file = ReplaceAll(file, "NOW", PublishedIn(0s));
+    ServeBootstrap(file, {}, GetParam().status);
     Start(CacheOptions());
 
     ASSERT_TRUE(Timed("a.test1"));
@@ -190,18 +206,33 @@ TEST_P(RdapBadRefreshTest, IsKeptOutAndNotTriedAgainWithinTheHour)
     EXPECT_LT(*took, 1s);
     EXPECT_EQ(boxes.result, NoPort43("test2"));
     EXPECT_EQ(BootstrapFetches(), 1u);
+
+    // Past the hour, the next fetch brings a good file, and it is taken.
+    Write("dns.failed", std::to_string(SecondsAgo(std::chrono::hours{2})) + "\n");
+    ServeBootstrap(newFile);
+    ASSERT_TRUE(Timed("b.test2"));
+    EXPECT_EQ(boxes.result, RecordShown("b.test2"));
+    EXPECT_EQ(Read("dns.json"), newFile);
+    EXPECT_EQ(BootstrapFetches(), 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RdapBadRefreshTest,
-    testing::Values(BadRefreshCase{{"NotJson"}, "<html>maintenance</html>", 200},
-                    BadRefreshCase{
-                        {"NotABootstrapFile"}, R"({"version": "1.0", "services": []})", 200},
-                    BadRefreshCase{{"OlderThanTheOneInUse"},
-                                   R"({"version": "1.0", "publication": "2098-01-01T00:00:00Z",
+    testing::Values(
+        BadRefreshCase{{"NotJson"}, "<html>maintenance</html>", 200},
+        BadRefreshCase{{"NotABootstrapFile"}, R"({"version": "1.0", "services": []})", 200},
+        BadRefreshCase{{"OlderThanTheOneInUse"},
+                       R"({"version": "1.0", "publication": "OLDER",
                            "services": [[["test1"], ["BASE"]], [["test2"], ["BASE"]]]})",
-                                   200},
-                    BadRefreshCase{{"ServerError"}, "", 500}),
+                       200},
+        BadRefreshCase{{"PublishedFarAhead"},
+                       R"({"version": "1.0", "publication": "2999-01-01T00:00:00Z",
+                           "services": [[["test1"], ["https://elsewhere.example/"]],
+                                        [["test2"], ["BASE"]]]})",
+                       200},
+        BadRefreshCase{
+            {"NoServices"}, R"({"version": "1.0", "publication": "NOW", "services": []})", 200},
+        BadRefreshCase{{"ServerError"}, "", 500}),
     test::CaseName());
 
 TEST_F(RdapRefreshTest, UnknownTldWaitsForTheDueRefresh)

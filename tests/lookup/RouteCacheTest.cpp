@@ -7,7 +7,9 @@
 
 #include <fstream>
 #include <sstream>
+#include <vector>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace whois {
@@ -95,6 +97,52 @@ TEST(RouteCacheTest, RememberedRoutesAreReadBackAndForgotten)
     EXPECT_EQ(cache.RouteFor("io"), std::nullopt);
     EXPECT_EQ(cache.RouteFor("xyz"), kRdapFirst);
     std::remove(file.c_str());
+    std::remove((file + ".lock").c_str());
+}
+
+// Copies of the program remembering routes at the same moment, each reading, merging and
+// replacing the file: none may drop another's entry.
+TEST(RouteCacheTest, CopiesRememberingAtOnceKeepEveryEntry)
+{
+    const std::string file = FileFor("copies");
+    std::remove(file.c_str());
+    constexpr int kCopies = 30;
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    std::vector<pid_t> copies;
+    for (int i = 0; i < kCopies; ++i) {
+        const pid_t copy = ::fork();
+        ASSERT_GE(copy, 0);
+        if (copy == 0) {
+            // Every copy starts when the pipe is closed, all at once.
+            ::close(start[1]);
+            char ignored = 0;
+            const bool started = ::read(start[0], &ignored, 1) == 0;
+            const std::string tld = "tld" + std::to_string(i);
+            RouteCache(file, [] { return kNow; })
+                .Remember(tld, RememberedRoute{RememberedRoute::Kind::Port43, "whois.nic." + tld});
+            ::_exit(started ? 0 : 1);
+        }
+        copies.push_back(copy);
+    }
+    ::close(start[0]);
+    ::close(start[1]);
+    for (const pid_t copy : copies) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(copy, &status, 0), copy);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+
+    const RouteCache cache(file, [] { return kNow; });
+    int kept = 0;
+    for (int i = 0; i < kCopies; ++i) {
+        const std::string tld = "tld" + std::to_string(i);
+        const RememberedRoute route{RememberedRoute::Kind::Port43, "whois.nic." + tld};
+        kept += cache.RouteFor(tld) == route ? 1 : 0;
+    }
+    EXPECT_EQ(kept, kCopies);
+    std::remove(file.c_str());
+    std::remove((file + ".lock").c_str());
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "rdap/RdapBootstrapCache.h"
 
-#include "rdap/BuiltInRdapData.h"
 #include "files/CacheDirectory.h"
+#include "rdap/BuiltInRdapData.h"
 #include "support/CaseName.h"
 
 #include <gtest/gtest.h>
@@ -22,11 +22,29 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Urls = std::vector<std::string>;
 
-// A domain file published at `publication` that sends ".test" to `server`.
-std::string DomainFile(std::string_view publication, std::string_view server)
+// The clock of the tests that store files: 2030-01-01T12:00:00Z.
+const auto kNow = std::chrono::system_clock::time_point(std::chrono::seconds(1'893'499'200));
+
+std::size_t BuiltInDomainEntries()
 {
+    return BuiltInBootstrap(RdapRegistry::Domain).EntryCount();
+}
+
+// A domain file published at `publication` that sends ".test" to `server`, and `others`
+// made-up names to a server of their own (as many as the built-in file serves, unless told).
+std::string DomainFile(std::string_view publication, std::string_view server,
+                       std::size_t others = BuiltInDomainEntries())
+{
+    std::string names;
+    for (std::size_t i = 0; i < others; ++i) {
+        names += (i == 0 ? "\"other" : ", \"other") + std::to_string(i) + '"';
+    }
+    std::string services = R"([["test"], [")" + std::string(server) + R"("]])";
+    if (others > 0) {
+        services += R"(, [[)" + names + R"(], ["https://others.example/"]])";
+    }
     return R"({"version": "1.0", "publication": ")" + std::string(publication) +
-           R"(", "services": [[["test"], [")" + std::string(server) + R"("]]]})";
+           R"(", "services": [)" + services + "]}";
 }
 
 std::string Contents(const fs::path& path)
@@ -175,7 +193,7 @@ TEST_F(RdapBootstrapCacheTest, WithoutACachedFileLoadsTheBuiltInOne)
 TEST_F(RdapBootstrapCacheTest, StoredFileIsLoadedBack)
 {
     const std::string file = DomainFile("2030-01-01T00:00:00Z", "https://refreshed.example/");
-    const ReplaceResult stored = Cache().StoreRefreshed(RdapRegistry::Domain, file);
+    const ReplaceResult stored = Cache().StoreRefreshed(RdapRegistry::Domain, file, kNow);
     ASSERT_TRUE(stored.written) << stored.reason;
     EXPECT_EQ(Contents(DnsFile()), file);
     EXPECT_EQ(CacheEntries(), std::vector<std::string>{"dns.json"});
@@ -192,42 +210,130 @@ TEST_F(RdapBootstrapCacheTest, StoredFileIsLoadedBack)
 TEST_F(RdapBootstrapCacheTest, BuiltInFileItselfIsTaken)
 {
     const std::string_view file = BuiltInBootstrapFile(RdapRegistry::Ipv6);
-    EXPECT_TRUE(Cache().StoreRefreshed(RdapRegistry::Ipv6, file).written);
+    EXPECT_TRUE(Cache().StoreRefreshed(RdapRegistry::Ipv6, file, kNow).written);
     EXPECT_EQ(Contents(Cache().FilePath(RdapRegistry::Ipv6)), file);
 }
 
 TEST_F(RdapBootstrapCacheTest, FileOlderThanTheOneInUseIsRefused)
 {
     const ReplaceResult olderThanBuiltIn = Cache().StoreRefreshed(
-        RdapRegistry::Domain, DomainFile("2026-07-23T02:00:02Z", "https://old.example/"));
+        RdapRegistry::Domain, DomainFile("2026-07-23T02:00:02Z", "https://old.example/"), kNow);
     EXPECT_FALSE(olderThanBuiltIn.written);
     EXPECT_NE(olderThanBuiltIn.reason.find("older"), std::string::npos) << olderThanBuiltIn.reason;
     EXPECT_FALSE(fs::exists(DnsFile()));
 
     const std::string newer = DomainFile("2030-01-01T00:00:00Z", "https://newer.example/");
-    ASSERT_TRUE(Cache().StoreRefreshed(RdapRegistry::Domain, newer).written);
+    ASSERT_TRUE(Cache().StoreRefreshed(RdapRegistry::Domain, newer, kNow).written);
     EXPECT_FALSE(Cache()
                      .StoreRefreshed(RdapRegistry::Domain,
-                                     DomainFile("2029-12-31T23:59:59Z", "https://old.example/"))
+                                     DomainFile("2029-12-31T23:59:59Z", "https://old.example/"),
+                                     kNow)
                      .written);
     EXPECT_EQ(Contents(DnsFile()), newer);
 
     // The same publication again is no step back.
     const std::string same = DomainFile("2030-01-01T01:00:00+01:00", "https://same.example/");
-    EXPECT_TRUE(Cache().StoreRefreshed(RdapRegistry::Domain, same).written);
+    EXPECT_TRUE(Cache().StoreRefreshed(RdapRegistry::Domain, same, kNow).written);
     EXPECT_EQ(Contents(DnsFile()), same);
+}
+
+// Refreshed files that parse and are newer, yet would pin themselves or switch RDAP off,
+// against the built-in file in use.
+struct RefreshCase : test::NamedCase {
+    const char* publication;
+    std::string (*file)(std::string_view publication);
+    bool taken;
+    const char* reason; // part of the reason when refused
+};
+
+std::string WholeFile(std::string_view publication)
+{
+    return DomainFile(publication, "https://fresh.example/");
+}
+
+std::string NoServices(std::string_view publication)
+{
+    return R"({"version": "1.0", "publication": ")" + std::string(publication) +
+           R"(", "services": []})";
+}
+
+// The most entries that are still fewer than half the built-in ones, and half of them.
+std::string JustUnderHalf(std::string_view publication)
+{
+    return DomainFile(publication, "https://fresh.example/", (BuiltInDomainEntries() - 1) / 2 - 1);
+}
+
+std::string Half(std::string_view publication)
+{
+    return DomainFile(publication, "https://fresh.example/", (BuiltInDomainEntries() + 1) / 2 - 1);
+}
+
+class RdapRefreshedFileTest : public RdapBootstrapCacheTest,
+                              public testing::WithParamInterface<RefreshCase> {};
+
+TEST_P(RdapRefreshedFileTest, IsTakenOnlyWhenItKeepsTheDataUsable)
+{
+    const RefreshCase& row = GetParam();
+    const std::string file = row.file(row.publication);
+
+    const ReplaceResult stored = Cache().StoreRefreshed(RdapRegistry::Domain, file, kNow);
+
+    EXPECT_EQ(stored.written, row.taken) << stored.reason;
+    if (row.taken) {
+        EXPECT_EQ(Contents(DnsFile()), file);
+    } else {
+        EXPECT_NE(stored.reason.find(row.reason), std::string::npos) << stored.reason;
+        EXPECT_FALSE(fs::exists(DnsFile()));
+        EXPECT_EQ(Cache().LoadDirectory().ServersForDomain("example.com"),
+                  Urls{"https://rdap.verisign.com/com/v1/"});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RdapRefreshedFileTest,
+    testing::Values(
+        RefreshCase{{"PublishedFarAhead"}, "2999-01-01T00:00:00Z", WholeFile, false, "ahead"},
+        RefreshCase{
+            {"PublishedJustOverADayAhead"}, "2030-01-02T12:00:01Z", WholeFile, false, "ahead"},
+        RefreshCase{{"PublishedADayAhead"}, "2030-01-02T12:00:00Z", WholeFile, true, ""},
+        RefreshCase{{"NoServices"}, "2030-01-01T00:00:00Z", NoServices, false, "fewer than half"},
+        RefreshCase{{"FewerThanHalfTheEntries"},
+                    "2030-01-01T00:00:00Z",
+                    JustUnderHalf,
+                    false,
+                    "fewer than half"},
+        RefreshCase{{"HalfTheEntries"}, "2030-01-01T00:00:00Z", Half, true, ""}),
+    test::CaseName());
+
+TEST_F(RdapBootstrapCacheTest, FileInUseDatedFarAheadGivesWayToAGoodOne)
+{
+    // As a refresh kept before publication dates were checked left it.
+    fs::create_directories(Cache().Directory());
+    Write(DnsFile(), DomainFile("2999-01-01T00:00:00Z", "https://pinned.example/"));
+    ASSERT_EQ(Cache().LoadCached(RdapRegistry::Domain).Publication(), "2999-01-01T00:00:00Z");
+
+    EXPECT_FALSE(Cache()
+                     .StoreRefreshed(RdapRegistry::Domain,
+                                     DomainFile("2026-07-23T02:00:02Z", "https://old.example/"),
+                                     kNow)
+                     .written)
+        << "still no older than the built-in file";
+    const std::string good = DomainFile("2030-01-01T00:00:00Z", "https://good.example/");
+    const ReplaceResult stored = Cache().StoreRefreshed(RdapRegistry::Domain, good, kNow);
+    ASSERT_TRUE(stored.written) << stored.reason;
+    EXPECT_EQ(Cache().LoadDirectory().ServersForDomain("a.test"), Urls{"https://good.example/"});
 }
 
 TEST_F(RdapBootstrapCacheTest, FileThatDoesNotParseIsRefused)
 {
     const std::string kept = DomainFile("2030-01-01T00:00:00Z", "https://kept.example/");
-    ASSERT_TRUE(Cache().StoreRefreshed(RdapRegistry::Domain, kept).written);
+    ASSERT_TRUE(Cache().StoreRefreshed(RdapRegistry::Domain, kept, kNow).written);
     const std::string_view refused[] = {
         "<html>502 Bad Gateway</html>", "",
         R"({"version": "1.0", "publication": "2031-01-01T00:00:00Z"})",
         BuiltInBootstrapFile(RdapRegistry::Ipv4)};
     for (const std::string_view bytes : refused) {
-        const ReplaceResult result = Cache().StoreRefreshed(RdapRegistry::Domain, bytes);
+        const ReplaceResult result = Cache().StoreRefreshed(RdapRegistry::Domain, bytes, kNow);
         EXPECT_FALSE(result.written) << bytes;
         EXPECT_FALSE(result.reason.empty());
     }
@@ -256,7 +362,7 @@ TEST_F(RdapBootstrapCacheTest, SymlinkAtTheDestinationIsReplacedNotFollowed)
     EXPECT_EQ(Cache().LoadCached(RdapRegistry::Domain).Publication(), "2026-07-23T02:00:03Z");
 
     const std::string file = DomainFile("2030-01-01T00:00:00Z", "https://refreshed.example/");
-    const ReplaceResult stored = Cache().StoreRefreshed(RdapRegistry::Domain, file);
+    const ReplaceResult stored = Cache().StoreRefreshed(RdapRegistry::Domain, file, kNow);
     ASSERT_TRUE(stored.written) << stored.reason;
     EXPECT_EQ(Contents(target), precious);
     EXPECT_FALSE(fs::is_symlink(DnsFile()));
@@ -269,7 +375,7 @@ TEST_F(RdapBootstrapCacheTest, FifoAtTheDestinationNeitherBlocksNorIsRead)
     ASSERT_EQ(::mkfifo(DnsFile().c_str(), 0600), 0);
     EXPECT_EQ(Cache().LoadCached(RdapRegistry::Domain).Publication(), "2026-07-23T02:00:03Z");
     const std::string file = DomainFile("2030-01-01T00:00:00Z", "https://refreshed.example/");
-    EXPECT_TRUE(Cache().StoreRefreshed(RdapRegistry::Domain, file).written);
+    EXPECT_TRUE(Cache().StoreRefreshed(RdapRegistry::Domain, file, kNow).written);
     EXPECT_TRUE(fs::is_regular_file(DnsFile()));
 }
 
@@ -277,7 +383,7 @@ TEST_F(RdapBootstrapCacheTest, UnwritableCacheSaysWhy)
 {
     Write(Root() / "cache", "a file where the directory should be");
     const ReplaceResult result = Cache().StoreRefreshed(
-        RdapRegistry::Domain, DomainFile("2030-01-01T00:00:00Z", "https://a.example/"));
+        RdapRegistry::Domain, DomainFile("2030-01-01T00:00:00Z", "https://a.example/"), kNow);
     EXPECT_FALSE(result.written);
     EXPECT_NE(result.reason.find("cannot create"), std::string::npos) << result.reason;
     EXPECT_EQ(Cache().LoadCached(RdapRegistry::Domain).Publication(), "2026-07-23T02:00:03Z");
@@ -287,7 +393,7 @@ TEST_F(RdapBootstrapCacheTest, CacheDirectoryIsPrivate)
 {
     ASSERT_TRUE(Cache()
                     .StoreRefreshed(RdapRegistry::Domain,
-                                    DomainFile("2030-01-01T00:00:00Z", "https://a.example/"))
+                                    DomainFile("2030-01-01T00:00:00Z", "https://a.example/"), kNow)
                     .written);
     struct stat status {};
     ASSERT_EQ(::stat(Cache().Directory().c_str(), &status), 0);

@@ -15,8 +15,6 @@ namespace whois::test {
 
 namespace {
 
-constexpr long kValidSeconds = 7L * 24 * 3600;
-
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -47,7 +45,8 @@ bool IsAddress(const std::string& name)
 // A certificate for `key`, signed by `issuerKey` as `issuer` (itself when null).
 X509* MakeCertificate(EVP_PKEY* key, const std::string& commonName, std::uint64_t serial,
                       X509* issuer, EVP_PKEY* issuerKey,
-                      const std::vector<std::pair<int, std::string>>& extensions)
+                      const std::vector<std::pair<int, std::string>>& extensions,
+                      Validity validity = {})
 {
     X509* cert = X509_new();
     if (cert == nullptr) {
@@ -57,8 +56,8 @@ X509* MakeCertificate(EVP_PKEY* key, const std::string& commonName, std::uint64_
     const bool made =
         X509_set_version(cert, X509_VERSION_3) == 1 &&
         ASN1_INTEGER_set_uint64(X509_get_serialNumber(cert), serial) == 1 &&
-        X509_gmtime_adj(X509_getm_notBefore(cert), -3600) != nullptr &&
-        X509_gmtime_adj(X509_getm_notAfter(cert), kValidSeconds) != nullptr &&
+        X509_gmtime_adj(X509_getm_notBefore(cert), validity.notBefore.count()) != nullptr &&
+        X509_gmtime_adj(X509_getm_notAfter(cert), validity.notAfter.count()) != nullptr &&
         X509_set_pubkey(cert, key) == 1 &&
         X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8,
                                    reinterpret_cast<const unsigned char*>(commonName.c_str()), -1,
@@ -97,6 +96,17 @@ bool WriteKey(const std::filesystem::path& path, EVP_PKEY* key)
            PEM_write_PrivateKey(file.get(), key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
 }
 
+// The subjectAltName value for `names`: IP entries for addresses, DNS entries for the rest.
+std::string AlternativeNames(const std::vector<std::string>& names)
+{
+    std::string alternatives;
+    for (const std::string& name : names) {
+        alternatives += (alternatives.empty() ? "" : ",");
+        alternatives += (IsAddress(name) ? "IP:" : "DNS:") + name;
+    }
+    return alternatives;
+}
+
 } // namespace
 
 TestCertificateAuthority::TestCertificateAuthority(std::string name)
@@ -133,28 +143,41 @@ TestCertificateAuthority::~TestCertificateAuthority()
     }
 }
 
-ServerCertificate TestCertificateAuthority::Issue(const std::vector<std::string>& names)
+ServerCertificate TestCertificateAuthority::Issue(const std::vector<std::string>& names,
+                                                  Validity validity)
 {
     if (!Valid() || names.empty()) {
         return {};
     }
-    std::string alternatives;
-    for (const std::string& name : names) {
-        alternatives += (alternatives.empty() ? "" : ",");
-        alternatives += (IsAddress(name) ? "IP:" : "DNS:") + name;
+    return Write(names, cert_, key_, validity);
+}
+
+ServerCertificate TestCertificateAuthority::IssueSelfSigned(const std::vector<std::string>& names)
+{
+    if (!Valid() || names.empty()) {
+        return {};
     }
+    return Write(names, nullptr, nullptr, {});
+}
+
+ServerCertificate TestCertificateAuthority::Write(const std::vector<std::string>& names,
+                                                  X509* issuer, EVP_PKEY* issuerKey,
+                                                  Validity validity)
+{
     EVP_PKEY* key = NewKey();
     if (key == nullptr) {
         return {};
     }
     const std::uint64_t serial = ++issued_;
-    X509* cert = MakeCertificate(key, names.front(), serial, cert_, key_,
-                                 {{NID_basic_constraints, "critical,CA:FALSE"},
-                                  {NID_key_usage, "critical,digitalSignature"},
-                                  {NID_ext_key_usage, "serverAuth"},
-                                  {NID_subject_key_identifier, "hash"},
-                                  {NID_authority_key_identifier, "keyid:always"},
-                                  {NID_subject_alt_name, alternatives}});
+    X509* cert =
+        MakeCertificate(key, names.front(), serial, issuer, issuerKey != nullptr ? issuerKey : key,
+                        {{NID_basic_constraints, "critical,CA:FALSE"},
+                         {NID_key_usage, "critical,digitalSignature"},
+                         {NID_ext_key_usage, "serverAuth"},
+                         {NID_subject_key_identifier, "hash"},
+                         {NID_authority_key_identifier, "keyid:always"},
+                         {NID_subject_alt_name, AlternativeNames(names)}},
+                        validity);
     const std::string stem = "server-" + std::to_string(serial);
     ServerCertificate files{(folder_ / (stem + ".pem")).string(),
                             (folder_ / (stem + ".key")).string()};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -13,6 +14,12 @@ namespace whois::test {
 struct ServerCertificate {
     std::string certFile;
     std::string keyFile;
+};
+
+// When a certificate is valid, counted from the moment it is made.
+struct Validity {
+    std::chrono::seconds notBefore{-3600};
+    std::chrono::seconds notAfter{7 * 24 * 3600};
 };
 
 // A certificate authority made at run time in a temporary folder of its own, removed when it
@@ -32,9 +39,17 @@ class TestCertificateAuthority {
 
     // A server certificate for `names`, the first also its common name. Names that parse as
     // IPv4 or IPv6 addresses become IP entries, the others DNS entries. Empty paths on failure.
-    ServerCertificate Issue(const std::vector<std::string>& names);
+    ServerCertificate Issue(const std::vector<std::string>& names, Validity validity = {});
+    // A certificate for `names` signed by its own key instead of the authority's, so that
+    // no client trusts it. Empty paths on failure.
+    ServerCertificate IssueSelfSigned(const std::vector<std::string>& names);
 
   private:
+    // A server certificate for `names` signed by `issuerKey` as `issuer`, or self-signed when
+    // they are null, written to the folder.
+    ServerCertificate Write(const std::vector<std::string>& names, X509* issuer,
+                            EVP_PKEY* issuerKey, Validity validity);
+
     std::filesystem::path folder_;
     std::string caFile_;
     EVP_PKEY* key_ = nullptr;
