@@ -101,9 +101,8 @@ void Route::AskRdap(RouteStep step, RouteDecision& d)
 
 bool Route::RdapPossible() const
 {
-    const bool servable =
-        start_.kind == QueryKind::Domain || start_.kind == QueryKind::IpAddress ||
-        start_.kind == QueryKind::IpPrefix || start_.kind == QueryKind::AsNumber;
+    const bool servable = start_.kind == QueryKind::Domain || start_.kind == QueryKind::IpAddress ||
+                          start_.kind == QueryKind::IpPrefix || start_.kind == QueryKind::AsNumber;
     return servable && start_.useRdap && !rdapTried_;
 }
 
@@ -232,6 +231,8 @@ void Route::Handle(const route_event::Port43Answered& event, RouteDecision& d)
             return;
         }
         if (limited) {
+            Hold(held, asked.server, reading, d);
+            held_ = Held::None;
             d.show = RouteShow::LimitedAnswer;
             End(LookupEnding::Limited, d);
             return;

@@ -142,6 +142,27 @@ TEST_F(WhoisLookupTest, VerboseReportsEachStepOnStandardError)
                        "whois-lookup: ended: answered\n");
 }
 
+// The exit status says how a lookup ended: no match is an answer, a limit is not.
+TEST_F(WhoisLookupTest, LimitedAnswerIsAFailureWithItsReasonAndNoMatchIsNot)
+{
+    const std::string noMatch = "No match for \"ZX5V7D4V2K50L3PQ.COM\".\r\n";
+    const std::string limited = "Rate limit exceeded. Try again after: 24h0m0s\r\n";
+    Serve("127.0.0.1", {Answer(noMatch), Answer(limited)});
+
+    const test::ChildResult none = Run(
+        {"-h", "127.0.0.1", "-p", Port(), "--iana-server", "127.0.0.10", "zx5v7d4v2k50l3pq.com"});
+    EXPECT_EQ(none.exitStatus, 0) << none.err;
+    EXPECT_EQ(none.out, noMatch);
+
+    const test::ChildResult refused =
+        Run({"-h", "127.0.0.1", "-p", Port(), "--iana-server", "127.0.0.10", "example.com"});
+    EXPECT_EQ(refused.exitStatus, 1);
+    EXPECT_EQ(refused.out, limited);
+    EXPECT_EQ(refused.err, "whois-lookup: limited: no record for \"example.com\"\n"
+                           "whois-lookup: 127.0.0.1: the server limits queries and refused this "
+                           "one (try again in 24 h)\n");
+}
+
 struct UsageCase : test::NamedCase {
     std::vector<std::string> arguments;
     int status;

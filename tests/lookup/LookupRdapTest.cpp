@@ -658,6 +658,24 @@ TEST_F(RdapLookupTest, HangingPort43AndFailingRdapAreBothExplained)
     EXPECT_EQ(RouteCache(routeFile).RouteFor("test"), std::nullopt);
 }
 
+// A registry that limits queries gives way to RDAP, which holds the same record.
+TEST_F(RdapLookupTest, LimitedRegistryGivesWayToRdap)
+{
+    resolver.Add(kTestRegistry, kRegistryAddress1);
+    Whois(kRegistryAddress1, {Answer("You have exceeded your quota of queries.\r\n")});
+    const std::string json = DomainJson(kDomainQuery);
+    rdap.Serve("/rdap/domain/example.test", Respond(200, json));
+    Start();
+
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(boxes.result, Shown(json, rdap.Url("/rdap/domain/example.test")));
+    EXPECT_EQ(Outcome().ending, LookupEnding::Answered);
+    EXPECT_EQ(Outcome().path,
+              (std::vector<RouteStep>{RouteStep::Directory, RouteStep::RdapInstead}));
+    ASSERT_EQ(Outcome().failures.size(), 1u);
+    EXPECT_EQ(Outcome().failures[0].reason, FailureReason::Limited);
+}
+
 // A name that takes longer than the patience bound to resolve is not a slow server: the
 // working server's answer is waited for and shown, and RDAP is not raced against it.
 TEST_F(RdapLookupTest, SlowNameIsNotTakenForADeadServer)

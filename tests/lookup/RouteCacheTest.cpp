@@ -119,8 +119,9 @@ TEST(RouteCacheTest, CopiesRememberingAtOnceKeepEveryEntry)
             char ignored = 0;
             const bool started = ::read(start[0], &ignored, 1) == 0;
             const std::string tld = "tld" + std::to_string(i);
-            RouteCache(file, [] { return kNow; })
-                .Remember(tld, RememberedRoute{RememberedRoute::Kind::Port43, "whois.nic." + tld});
+            RouteCache(file, [] {
+                return kNow;
+            }).Remember(tld, RememberedRoute{RememberedRoute::Kind::Port43, "whois.nic." + tld});
             ::_exit(started ? 0 : 1);
         }
         copies.push_back(copy);
