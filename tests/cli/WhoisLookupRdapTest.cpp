@@ -15,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace whois {
 namespace {
@@ -112,6 +113,29 @@ TEST_F(WhoisLookupRdapTest, JsonOfOneQueryNeverStandsForTheNext)
     EXPECT_EQ(result.out, kJson + "\n\n" + record);
     EXPECT_EQ(whois.ConnectionCount(), 2u);
     EXPECT_EQ(server.RequestCount(), 1u);
+}
+
+// A TLD with neither a whois server nor RDAP: IANA's record for it is what there is, after a
+// line that says so, and the status says no record was found.
+TEST_F(WhoisLookupRdapTest, TldWithoutServiceShowsIanasRecord)
+{
+    std::ifstream sample(std::string(WHOIS_SAMPLES_DIR) + "/whois.iana.org__eh.txt",
+                         std::ios::binary);
+    const std::string record{std::istreambuf_iterator<char>(sample),
+                             std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(record.empty());
+    test::LoopbackWhoisServer iana({test::Answer(record)}, 0, std::chrono::seconds{30},
+                                   "127.0.0.2");
+    ASSERT_TRUE(iana.Listening());
+
+    // Nothing listens on 127.0.0.9, the first server asked.
+    const test::ChildResult result = Run({"-h", "127.0.0.9", "--iana-server", "127.0.0.2", "-p",
+                                          std::to_string(iana.Port()), "example.eh"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.out,
+              ".eh has no whois server and no RDAP service; IANA's record for it follows:\n" +
+                  record);
+    EXPECT_EQ(server.RequestCount(), 0u);
 }
 
 TEST_F(WhoisLookupRdapTest, ServerTheSystemDoesNotTrustIsRefusedWithTheReason)

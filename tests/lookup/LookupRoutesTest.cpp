@@ -143,6 +143,41 @@ TEST_F(LookupRoutesTest, QueryForATldShowsIanasRecord)
     EXPECT_EQ(observer.finished.back().ending, LookupEnding::Answered);
 }
 
+// IANA is the registry of .int and .arpa: its answer for such a domain is the record.
+struct IanaRecordCase : test::NamedCase {
+    const char* typed;
+    const char* answer;
+};
+
+class IanaOwnRecordTest : public LookupTest, public testing::WithParamInterface<IanaRecordCase> {};
+
+TEST_P(IanaOwnRecordTest, IanasAnswerIsTheRecord)
+{
+    const std::string answer = GetParam().answer;
+    Registry({Answer(answer)}, kIanaAddress);
+    boxes.query = GetParam().typed;
+    Start();
+
+    lookup->RunQuery();
+    ASSERT_TRUE(Finished());
+    EXPECT_EQ(boxes.result, answer);
+    EXPECT_EQ(boxes.server, kIana);
+    EXPECT_EQ(observer.finished.back().ending, LookupEnding::Answered);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IanaOwnRecordTest,
+    testing::Values(
+        IanaRecordCase{{"TheQueriedDomainsRecord"},
+                       "who.int",
+                       "% IANA WHOIS server\n\ndomain:       WHO.INT\n\norganisation: World "
+                       "Health Organization (WHO)\ncreated:      1998-06-05\n"},
+        IanaRecordCase{{"NamesIanasOwnServer"},
+                       "in-addr.arpa",
+                       "% IANA WHOIS server\n\ndomain:       IN-ADDR.ARPA\n\nwhois:        "
+                       "whois.iana.org\n"}),
+    test::CaseName());
+
 // IANA names no whois server for .eh, and RDAP has no service for it either: IANA's record
 // for the TLD is what there is, after a line that says so.
 TEST_F(LookupRoutesTest, TldWithNoServiceShowsIanasRecordForIt)
