@@ -8,7 +8,7 @@
 #include "rdap/RdapJson.h"
 #include "rdap/RdapVCard.h"
 
-#include <algorithm>
+#include <unordered_set>
 
 namespace whois {
 namespace {
@@ -26,7 +26,7 @@ std::string EventUtc(const Json& object, std::string_view action)
     return date ? date->utc : std::string();
 }
 
-std::optional<DomainName> ObjectName(const Json& object)
+std::optional<DomainName> DomainNameOf(const Json& object)
 {
     if (auto name = DomainNameFrom(CleanValue(StringMember(object, "ldhName")))) {
         return name;
@@ -34,17 +34,26 @@ std::optional<DomainName> ObjectName(const Json& object)
     return DomainNameFrom(CleanValue(StringMember(object, "unicodeName")));
 }
 
-void AddOnce(std::vector<std::string>& values, std::string value)
-{
-    if (!value.empty() && std::find(values.begin(), values.end(), value) == values.end()) {
-        values.push_back(std::move(value));
+// Values in the order sent, each once.
+class OrderedSet {
+  public:
+    void Add(std::string value)
+    {
+        if (!value.empty() && seen_.insert(value).second) {
+            values_.push_back(std::move(value));
+        }
     }
-}
+    std::vector<std::string> Take() { return std::move(values_); }
+
+  private:
+    std::vector<std::string> values_;
+    std::unordered_set<std::string> seen_;
+};
 
 DomainRecord ReadDomain(const Json& domain)
 {
     DomainRecord record;
-    if (const auto name = ObjectName(domain)) {
+    if (const auto name = DomainNameOf(domain)) {
         record.domain = name->ascii;
         record.unicode = name->unicode;
     }
@@ -66,18 +75,24 @@ DomainRecord ReadDomain(const Json& domain)
     }
     record.expires = EventUtc(domain, "expiration");
     if (const auto* statuses = ArrayMember(domain, "status")) {
+        OrderedSet codes;
         for (const Json& status : *statuses) {
             if (const auto* text = status.get_ptr<const Json::string_t*>()) {
-                AddOnce(record.status, EppStatusFromRdap(*text));
+                codes.Add(EppStatusFromRdap(*text));
             }
         }
+        record.status = codes.Take();
     }
     if (const auto* nameservers = ArrayMember(domain, "nameservers")) {
+        OrderedSet names;
         for (const Json& nameserver : *nameservers) {
-            if (const auto name = ObjectName(nameserver)) {
-                AddOnce(record.nameServers, name->ascii);
+            auto name = NameServerFrom(CleanValue(StringMember(nameserver, "ldhName")));
+            if (!name) {
+                name = NameServerFrom(CleanValue(StringMember(nameserver, "unicodeName")));
             }
+            names.Add(name.value_or(""));
         }
+        record.nameServers = names.Take();
     }
     if (const Json* secureDns = MemberOf(domain, "secureDNS")) {
         if (const Json* signedDelegation = MemberOf(*secureDns, "delegationSigned");

@@ -63,9 +63,9 @@ nlohmann::json RecordJson(const Record& record);
 std::string RecordJsonText(const Record& record);
 
 // The record of a lookup that went from a registry to a registrar: the final answer's
-// record, with what it lacks taken from the registry's. The registry's record alone when the
-// final one is empty; the final one alone when the two are of different objects. Never
-// changes its arguments.
+// record, with the members it lacks taken from the registry's. The registry's record alone
+// when the final one is empty; the final one alone when the two are of different objects
+// (other kinds, other domain names, other blocks or AS numbers). Never changes its arguments.
 Record MergeRecords(const Record& final, const Record& registry);
 
 } // namespace whois

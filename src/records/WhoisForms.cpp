@@ -219,7 +219,7 @@ constexpr SectionRow kSectionRows[] = {
     {"Registrant Contact Information", Section::Registrant, ".hk"},
     {"Organization Using Domain Name", Section::Registrant, ".kz"},
     {"Registrar", Section::Registrar, "Nominet, EURid, CIRA, .ee, .it, .lv, .pl"},
-    {"Registrar Information", Section::Registrar, "KENIC"},
+    {"Registrar Information", Section::Object, "KENIC"},
     {"Name servers", Section::NameServers, "Nominet, EURid, CIRA, .ch, .ee, KENIC, .mx, .sg"},
     {"Nameservers", Section::NameServers, ".it"},
     {"Nservers", Section::NameServers, ".lv [Nservers]"},

@@ -41,8 +41,8 @@ enum RecordKinds : std::uint8_t {
 enum class Scope : std::uint8_t {
     Object,      // the object's own lines, outside the blocks below
     Domain,      // under a heading for the domain
-    Registrant,  // under a heading for the holder
-    Registrar,   // under a heading for the registrar
+    Registrant,  // under a heading for the holder; no other rows are read there
+    Registrar,   // under a heading for the registrar; no other rows are read there
     NameServers, // under a heading for the name servers
     Linked,      // in the object that another line names by its handle (holder-c, org)
 };

@@ -10,12 +10,17 @@
 #include <map>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace whois {
 namespace {
 
 // Labels longer than this are sentences that happen to hold a colon.
 constexpr std::size_t kMaxLabelBytes = 200;
+
+// A record is told in an answer's first lines; this bounds the memory a 4 MiB answer of
+// short lines would take.
+constexpr std::size_t kMaxLines = 20000;
 
 // Unlabelled lines under a heading rank after every labelled row.
 constexpr std::size_t kUnlabelledRank = std::numeric_limits<std::size_t>::max();
@@ -187,10 +192,11 @@ class Forms {
 
     ObjectRole RoleFor(const std::string& label, std::string_view server) const
     {
-        for (const ObjectRow& row : ObjectRows()) {
-            if (NormalizedLabel(row.label) == label &&
-                (row.server.empty() || EqualsIgnoringCase(row.server, server))) {
-                return row.role;
+        const auto rows = ObjectRows();
+        for (std::size_t row = 0; row < rows.size(); ++row) {
+            if (objectLabels_[row] == label &&
+                (rows[row].server.empty() || EqualsIgnoringCase(rows[row].server, server))) {
+                return rows[row].role;
             }
         }
         return ObjectRole::Object;
@@ -219,6 +225,9 @@ class Forms {
         for (const SectionRow& row : SectionRows()) {
             sections_.emplace(NormalizedLabel(row.label), row.section);
         }
+        for (const ObjectRow& row : ObjectRows()) {
+            objectLabels_.push_back(NormalizedLabel(row.label));
+        }
         for (const HandleRow& row : HandleRows()) {
             handles_.emplace(NormalizedLabel(row.label), row.firstLineOnly);
         }
@@ -228,6 +237,7 @@ class Forms {
     std::unordered_map<std::string, std::vector<std::size_t>> exact_;
     std::vector<std::size_t> patterned_;
     std::unordered_map<std::string, Section> sections_;
+    std::vector<std::string> objectLabels_;
     std::unordered_map<std::string, bool> handles_;
 };
 
@@ -249,7 +259,7 @@ std::vector<Line> ReadLines(std::string_view answer)
 {
     std::vector<Line> lines;
     std::size_t start = 0;
-    while (start < answer.size()) {
+    while (start < answer.size() && lines.size() < kMaxLines) {
         std::size_t end = answer.find('\n', start);
         if (end == std::string_view::npos) {
             end = answer.size();
@@ -487,7 +497,10 @@ class CandidateReader {
             return row.scope == scope && scope != Scope::Object &&
                    (!nameServersOnly || row.field == Field::NameServer);
         });
-        if (rows.empty()) {
+        // Under the holder's or the registrar's heading, the record's own labels are theirs
+        // ("changed:" is when the contact changed); under the others they are the record's.
+        const bool ownLabels = scope != Scope::Registrant && scope != Scope::Registrar;
+        if (rows.empty() && ownLabels) {
             rows = pick([&](const FieldRow& row) {
                 return row.scope == Scope::Object &&
                        (!nameServersOnly || row.field == Field::NameServer);
@@ -618,10 +631,11 @@ class Resolver {
             inOrder.begin(), inOrder.end(),
             [](const Candidate* a, const Candidate* b) { return a->order < b->order; });
         std::vector<std::string> values;
+        std::unordered_set<std::string> seen;
         const auto add = [&](std::string_view text) {
-            const std::string value = read(text);
-            if (!value.empty() && std::find(values.begin(), values.end(), value) == values.end()) {
-                values.push_back(value);
+            std::string value = read(text);
+            if (!value.empty() && seen.insert(value).second) {
+                values.push_back(std::move(value));
             }
         };
         for (const Candidate* candidate : inOrder) {
