@@ -5,6 +5,8 @@
 #include "records/RdapRecord.h"
 #include "records/WhoisRecord.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>

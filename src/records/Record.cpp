@@ -1,5 +1,7 @@
 #include "records/Record.h"
 
+#include <nlohmann/json.hpp>
+
 #include <type_traits>
 
 namespace whois {

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <vector>
+
+#include <arpa/inet.h>
 
 namespace whois {
 namespace {
@@ -130,6 +133,26 @@ std::optional<std::string> DecimalAsNumber(std::string_view text)
         return std::nullopt;
     }
     return std::to_string(value);
+}
+
+// An IPv4 address mapped into IPv6, or an IPv6 address; `v4` tells which it was.
+std::optional<std::array<unsigned char, 16>> Address(std::string_view text, bool& v4)
+{
+    const std::string address(text);
+    std::array<unsigned char, 16> bytes{};
+    unsigned char four[4];
+    if (inet_pton(AF_INET, address.c_str(), four) == 1) {
+        bytes[10] = 0xFF;
+        bytes[11] = 0xFF;
+        std::memcpy(bytes.data() + 12, four, 4);
+        v4 = true;
+        return bytes;
+    }
+    if (inet_pton(AF_INET6, address.c_str(), bytes.data()) == 1) {
+        v4 = false;
+        return bytes;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -314,6 +337,45 @@ std::optional<std::string> AddressRangeFrom(std::string_view text)
         return std::nullopt;
     }
     return std::string(start.front()) + " - " + std::string(end.front());
+}
+
+std::optional<AddressBlock> AddressBlockFrom(std::string_view text)
+{
+    AddressBlock block;
+    bool firstV4 = false;
+    bool lastV4 = false;
+    if (const auto range = AddressRangeFrom(text)) {
+        const std::size_t dash = range->find(" - ");
+        const auto first = Address(std::string_view(*range).substr(0, dash), firstV4);
+        const auto last = Address(std::string_view(*range).substr(dash + 3), lastV4);
+        if (!first || !last || firstV4 != lastV4 || *last < *first) {
+            return std::nullopt;
+        }
+        return AddressBlock{*first, *last};
+    }
+    const auto words = Words(text.substr(0, text.find(',')));
+    const std::size_t slash = words.empty() ? std::string_view::npos : words.front().find('/');
+    if (words.size() != 1 || slash == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const auto prefix = Address(words.front().substr(0, slash), firstV4);
+    const std::string_view lengthText = words.front().substr(slash + 1);
+    if (!prefix || lengthText.empty() || lengthText.size() > 3 ||
+        lengthText.find_first_not_of("0123456789") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    const int length = std::stoi(std::string(lengthText)) + (firstV4 ? 96 : 0);
+    if (length > 128) {
+        return std::nullopt;
+    }
+    block.first = *prefix;
+    block.last = *prefix;
+    for (int bit = length; bit < 128; ++bit) {
+        const auto mask = static_cast<unsigned char>(0x80 >> (bit % 8));
+        block.first[static_cast<std::size_t>(bit / 8)] &= static_cast<unsigned char>(~mask);
+        block.last[static_cast<std::size_t>(bit / 8)] |= mask;
+    }
+    return block;
 }
 
 } // namespace whois

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,5 +43,14 @@ std::optional<std::string> AsNumberFrom(std::string_view text);
 // An address range "<start> - <end>" with single spaces around the dash; nothing unless the
 // text holds one dash between two words.
 std::optional<std::string> AddressRangeFrom(std::string_view text);
+
+// The first and last address of a range "<start> - <end>" or of the first prefix of a list
+// ("170.0.0.0/22, ..."), as 16-byte IPv6 addresses (IPv4 ones mapped), which compare in
+// address order. Nothing unless both ends are addresses of one family, in order.
+struct AddressBlock {
+    std::array<unsigned char, 16> first{};
+    std::array<unsigned char, 16> last{};
+};
+std::optional<AddressBlock> AddressBlockFrom(std::string_view text);
 
 } // namespace whois

@@ -571,6 +571,80 @@ bool IsPrefixList(std::string_view value)
     return value.find('/') != std::string_view::npos && value.find(" - ") == std::string_view::npos;
 }
 
+// The identity of the object a kind-defining value names: the domain, the block's first and
+// last address, or the number. Nothing when the value names none.
+std::optional<std::string> ObjectKey(const Candidate& candidate)
+{
+    switch (candidate.field) {
+    case Field::Domain:
+        if (const auto name = DomainNameFrom(candidate.value)) {
+            return name->ascii;
+        }
+        return std::nullopt;
+    case Field::Range:
+    case Field::Cidr:
+        if (const auto block = AddressBlockFrom(candidate.value)) {
+            return std::string(block->first.begin(), block->first.end()) +
+                   std::string(block->last.begin(), block->last.end());
+        }
+        return std::nullopt;
+    case Field::Number:
+        return AsNumberFrom(candidate.value);
+    default:
+        return std::nullopt;
+    }
+}
+
+// An answer may tell of several objects of its kind: ARIN lists every network that holds the
+// address asked for, the widest first. Each object runs from its paragraph to the next
+// one's; the record is the narrowest network, or the first domain or AS number. An object
+// told twice (whois.kr in Korean, then in English) is one.
+void KeepOneObject(std::vector<Candidate>& candidates, std::uint8_t kind,
+                   const std::vector<std::size_t>& paragraphStart)
+{
+    struct Start {
+        std::size_t line;
+        std::string key;
+    };
+    std::vector<Start> starts;
+    std::set<std::size_t> paragraphs;
+    for (const Candidate& candidate : candidates) {
+        const auto key = ObjectKey(candidate);
+        if (!key || paragraphs.contains(candidate.paragraph)) {
+            continue;
+        }
+        paragraphs.insert(candidate.paragraph);
+        const bool told = std::any_of(starts.begin(), starts.end(),
+                                      [&](const Start& start) { return start.key == *key; });
+        if (!told) {
+            starts.push_back({paragraphStart[candidate.paragraph], *key});
+        }
+    }
+    if (starts.size() < 2) {
+        return;
+    }
+    std::size_t chosen = 0;
+    if (kind == kIpNetworkKind) {
+        // Keys are the first then the last address: the narrowest block of nested ones
+        // starts last and, of those, ends first.
+        const auto narrower = [](const std::string& a, const std::string& b) {
+            const auto firstA = std::string_view(a).substr(0, 16);
+            const auto firstB = std::string_view(b).substr(0, 16);
+            return firstA != firstB ? firstA > firstB : a.substr(16) < b.substr(16);
+        };
+        for (std::size_t i = 1; i < starts.size(); ++i) {
+            if (narrower(starts[i].key, starts[chosen].key)) {
+                chosen = i;
+            }
+        }
+    }
+    const std::size_t from = chosen == 0 ? 0 : starts[chosen].line;
+    const std::size_t to = chosen + 1 < starts.size() ? starts[chosen + 1].line
+                                                      : std::numeric_limits<std::size_t>::max();
+    std::erase_if(candidates,
+                  [&](const Candidate& each) { return each.order < from || each.order >= to; });
+}
+
 class Resolver {
   public:
     Resolver(std::vector<Candidate> candidates, const DateContext& dates)
@@ -767,6 +841,11 @@ Record RecordFromWhoisText(std::string_view answer, const WhoisAnswerHints& hint
         return std::monostate{};
     }
     std::erase_if(candidates, [&](const Candidate& each) { return (each.kinds & kind) == 0; });
+    std::vector<std::size_t> paragraphStart(paragraphs.size(), 0);
+    for (std::size_t line = lines.size(); line-- > 0;) {
+        paragraphStart[paragraphOf[line]] = line;
+    }
+    KeepOneObject(candidates, kind, paragraphStart);
 
     // Lines that name another object of the answer by its handle link that object: its
     // lines then say who holds the domain or the block.

@@ -3,6 +3,7 @@
 #include "support/CaseName.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace whois {
 namespace {

@@ -161,6 +161,24 @@ TEST(RecordValuesTest, DnssecWordsAndCountryForms)
     EXPECT_EQ(AddressRangeFrom("170.0.0.0/22"), std::nullopt);
 }
 
+TEST(RecordValuesTest, AddressBlocksOfRangesAndPrefixes)
+{
+    const auto range = AddressBlockFrom("170.0.0.0 - 170.0.3.255");
+    const auto prefix = AddressBlockFrom("170.0.0.0/22, 170.0.8.0/24");
+    ASSERT_TRUE(range && prefix);
+    EXPECT_EQ(range->first, prefix->first);
+    EXPECT_EQ(range->last, prefix->last);
+    const auto v6 = AddressBlockFrom("2606:4700::/32");
+    ASSERT_TRUE(v6);
+    EXPECT_EQ(v6->last, AddressBlockFrom("2606:4700:ffff:ffff:ffff:ffff:ffff:ffff - "
+                                         "2606:4700:ffff:ffff:ffff:ffff:ffff:ffff")
+                            ->last);
+    EXPECT_FALSE(AddressBlockFrom("10.0.0.9 - 10.0.0.1"));
+    EXPECT_FALSE(AddressBlockFrom("10.0.0.0 - ::1"));
+    EXPECT_FALSE(AddressBlockFrom("10.0.0.0/33"));
+    EXPECT_FALSE(AddressBlockFrom("STARHUBINTERNET-SG"));
+}
+
 // Status values of both protocols and the EPP code each states.
 struct StatusCase : test::NamedCase {
     std::string_view value;

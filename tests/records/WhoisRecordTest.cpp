@@ -3,6 +3,7 @@
 #include "support/CaseName.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace whois {
 namespace {
@@ -127,6 +128,18 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{{"ArinAutnumBlock"},
                  "ASNumber:       64512 - 65534\nASName:         IANA-RESERVED\n",
                  {{"number", "64512-65534"}, {"name", "IANA-RESERVED"}}},
+        TextCase{{"NarrowestOfTheNetworksListed"},
+                 "# start\n\nNetRange:       8.0.0.0 - 8.127.255.255\nCIDR:           8.0.0.0/9\n"
+                 "NetName:        WIDE-8\nNetHandle:      NET-8-0-0-0-1\n\n"
+                 "OrgName:        Wide Networks, LLC\nCountry:        US\n\n# end\n\n# start\n\n"
+                 "NetRange:       8.8.8.0 - 8.8.8.255\nCIDR:           8.8.8.0/24\n"
+                 "NetName:        NARROW\nNetHandle:      NET-8-8-8-0-1\n\n"
+                 "OrgName:        Narrow Inc.\n\n# end\n",
+                 {{"range", "8.8.8.0 - 8.8.8.255"},
+                  {"cidr", "8.8.8.0/24"},
+                  {"name", "NARROW"},
+                  {"handle", "NET-8-8-8-0-1"},
+                  {"organization", "Narrow Inc."}}},
         TextCase{
             {"PrefixWhereARangeGoes"},
             "inetnum:     200.160.0.0/20\nowner:       Example Network\ncountry:     BR\n",
