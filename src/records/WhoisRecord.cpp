@@ -538,29 +538,21 @@ class CandidateReader {
     std::string_view server_;
 };
 
-// What a candidate's value gives for the field; nothing when it does not fit.
+// Whether the candidate names an object a record is of (a domain, an address block, an AS
+// number), and which kind.
 bool FitsKind(const Candidate& candidate, std::uint8_t& kind)
 {
     switch (candidate.field) {
     case Field::Domain:
-        if (DomainNameFrom(candidate.value)) {
-            kind = kDomainKind;
-            return true;
-        }
-        return false;
+        kind = kDomainKind;
+        return DomainNameFrom(candidate.value).has_value();
     case Field::Range:
     case Field::Cidr:
-        if (AddressRangeFrom(candidate.value) || candidate.value.find('/') != std::string::npos) {
-            kind = kIpNetworkKind;
-            return true;
-        }
-        return false;
+        kind = kIpNetworkKind;
+        return AddressBlockFrom(candidate.value).has_value();
     case Field::Number:
-        if (AsNumberFrom(candidate.value)) {
-            kind = kAsNumberKind;
-            return true;
-        }
-        return false;
+        kind = kAsNumberKind;
+        return AsNumberFrom(candidate.value).has_value();
     default:
         return false;
     }
@@ -832,12 +824,9 @@ Record RecordFromWhoisText(std::string_view answer, const WhoisAnswerHints& hint
 
     // The object is the one the first name, block or number of the answer is of.
     std::uint8_t kind = 0;
-    for (const Candidate& candidate : candidates) {
-        if (FitsKind(candidate, kind)) {
-            break;
-        }
-    }
-    if (kind == 0) {
+    const bool named = std::any_of(candidates.begin(), candidates.end(),
+                                   [&](const Candidate& each) { return FitsKind(each, kind); });
+    if (!named) {
         return std::monostate{};
     }
     std::erase_if(candidates, [&](const Candidate& each) { return (each.kinds & kind) == 0; });
