@@ -59,7 +59,8 @@ using Record = std::variant<std::monostate, DomainRecord, IpNetworkRecord, AsNum
 // organization; number (an integer, or a string for a block). An empty record gives {}.
 nlohmann::json RecordJson(const Record& record);
 
-// RecordJson as compact text. Never throws: every text of a record is UTF-8.
+// RecordJson as compact text. Never throws: bytes that are not UTF-8 (only a record made by
+// hand holds any) are written as U+FFFD.
 std::string RecordJsonText(const Record& record);
 
 // The record of a lookup that went from a registry to a registrar: the final answer's

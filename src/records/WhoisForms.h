@@ -89,6 +89,7 @@ struct ObjectRow {
     std::string_view source;
 };
 
+// The tables, rows in the order they are tried.
 std::span<const FieldRow> FieldRows();
 std::span<const SectionRow> SectionRows();
 std::span<const ObjectRow> ObjectRows();
