@@ -1,6 +1,7 @@
 #include "naming/IdnaHostName.h"
 
 #include "encoding/IcuConversion.h"
+#include "text/TextOperations.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -57,6 +58,26 @@ std::optional<std::string> IdnaHostNameFromUtf8(const std::string& host)
     }
     std::string result(ascii);
     idn2_free(ascii);
+    return result;
+}
+
+std::optional<std::string> UnicodeHostName(const std::string& asciiHost)
+{
+    if (asciiHost.empty() || asciiHost.size() > kMaxHostBytes ||
+        asciiHost.find('\0') != std::string::npos ||
+        std::any_of(asciiHost.begin(), asciiHost.end(), IsLeadByte)) {
+        return std::nullopt;
+    }
+    const std::string lower = ToLowerAscii(asciiHost);
+    if (lower.find("xn--") == std::string::npos) {
+        return std::nullopt;
+    }
+    char* unicode = nullptr;
+    if (idn2_to_unicode_8z8z(lower.c_str(), &unicode, 0) != IDN2_OK) {
+        return std::nullopt;
+    }
+    std::string result(unicode);
+    idn2_free(unicode);
     return result;
 }
 

@@ -16,4 +16,8 @@ std::optional<std::string> IdnaHostName(const Text& host);
 // The same for a name in UTF-8.
 std::optional<std::string> IdnaHostNameFromUtf8(const std::string& host);
 
+// The name with its A-labels ("xn--...") shown as Unicode, in UTF-8 lower case. Nothing when
+// the name holds no A-label, is not ASCII, or a label does not convert.
+std::optional<std::string> UnicodeHostName(const std::string& asciiHost);
+
 } // namespace whois

@@ -1,34 +1,9 @@
+#include "rdap/RdapEntities.h"
 #include "rdap/RdapObjectText.h"
 #include "rdap/RdapVCard.h"
 
 namespace whois {
 namespace {
-
-const Json* FirstEntityWithRole(const Json& object, std::string_view role)
-{
-    if (const auto* entities = ArrayMember(object, "entities")) {
-        for (const Json& entity : *entities) {
-            if (HasRole(entity, role)) {
-                return &entity;
-            }
-        }
-    }
-    return nullptr;
-}
-
-std::string IanaRegistrarId(const Json& registrar)
-{
-    if (const auto* ids = ArrayMember(registrar, "publicIds")) {
-        for (const Json& id : *ids) {
-            if (EqualsIgnoringCase(StringMember(id, "type"), "IANA Registrar ID")) {
-                if (const Json* identifier = MemberOf(id, "identifier")) {
-                    return ScalarText(*identifier);
-                }
-            }
-        }
-    }
-    return {};
-}
 
 void WriteRegistrar(const Json& domain, RdapLines& lines)
 {

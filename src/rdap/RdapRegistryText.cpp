@@ -1,3 +1,4 @@
+#include "rdap/RdapEntities.h"
 #include "rdap/RdapObjectText.h"
 #include "rdap/RdapVCard.h"
 
@@ -7,39 +8,6 @@
 
 namespace whois {
 namespace {
-
-// Entities and the entities inside them, parents first, down to kMaxEntityDepth levels.
-void CollectEntities(const Json& object, int depth, std::vector<const Json*>& found)
-{
-    const auto* entities = ArrayMember(object, "entities");
-    if (entities == nullptr || depth >= kMaxEntityDepth) {
-        return;
-    }
-    for (const Json& entity : *entities) {
-        if (entity.is_object()) {
-            found.push_back(&entity);
-            CollectEntities(entity, depth + 1, found);
-        }
-    }
-}
-
-// The registrant that is an organisation, else the first registrant.
-const Json* Registrant(const std::vector<const Json*>& entities)
-{
-    const Json* first = nullptr;
-    for (const Json* entity : entities) {
-        if (!HasRole(*entity, "registrant")) {
-            continue;
-        }
-        if (EqualsIgnoringCase(ReadVCard(*entity).kind, "org")) {
-            return entity;
-        }
-        if (first == nullptr) {
-            first = entity;
-        }
-    }
-    return first;
-}
 
 std::string NameOf(const RdapVCard& card)
 {
@@ -200,9 +168,8 @@ std::string MemberText(const Json& object, std::string_view key)
 
 void WriteIpNetworkText(const Json& network, RdapLines& lines)
 {
-    std::vector<const Json*> entities;
-    CollectEntities(network, 0, entities);
-    const Json* registrant = Registrant(entities);
+    const std::vector<const Json*> entities = CollectEntities(network);
+    const Json* registrant = RegistrantEntity(entities);
     lines.Field("NetRange",
                 Range(StringMember(network, "startAddress"), StringMember(network, "endAddress")));
     lines.Field("CIDR", Cidrs(network));
@@ -218,9 +185,8 @@ void WriteIpNetworkText(const Json& network, RdapLines& lines)
 
 void WriteAutnumText(const Json& autnum, RdapLines& lines)
 {
-    std::vector<const Json*> entities;
-    CollectEntities(autnum, 0, entities);
-    const Json* registrant = Registrant(entities);
+    const std::vector<const Json*> entities = CollectEntities(autnum);
+    const Json* registrant = RegistrantEntity(entities);
     lines.Field("ASNumber",
                 Range(MemberText(autnum, "startAutnum"), MemberText(autnum, "endAutnum")));
     lines.Field("ASName", StringMember(autnum, "name"));
@@ -234,8 +200,7 @@ void WriteAutnumText(const Json& autnum, RdapLines& lines)
 
 void WriteOtherText(const Json& object, RdapLines& lines)
 {
-    std::vector<const Json*> entities;
-    CollectEntities(object, 0, entities);
+    const std::vector<const Json*> entities = CollectEntities(object);
     lines.Field("ObjectClass", StringMember(object, "objectClassName"));
     lines.Field("Handle", StringMember(object, "handle"));
     const RdapVCard card = ReadVCard(object);

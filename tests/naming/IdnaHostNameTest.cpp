@@ -36,5 +36,28 @@ INSTANTIATE_TEST_SUITE_P(
                     IdnaCase{"ZeroByte", Text("a\0b.com", 7), std::nullopt}),
     test::CaseName());
 
+// Names as registries send them and the Unicode form a record shows beside them.
+struct UnicodeCase : test::NamedCase {
+    std::string ascii;
+    std::optional<std::string> unicode;
+};
+
+class UnicodeHostNameTest : public testing::TestWithParam<UnicodeCase> {};
+
+TEST_P(UnicodeHostNameTest, GivesTheUnicodeName)
+{
+    EXPECT_EQ(UnicodeHostName(GetParam().ascii), GetParam().unicode);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, UnicodeHostNameTest,
+    testing::Values(UnicodeCase{"ALabels", "xn--fsqu00a.xn--fiqs8s", "\u4F8B\u5B50.\u4E2D\u56FD"},
+                    UnicodeCase{"UpperCaseALabel", "XN--KLN-SNA.DE", "k\u00F6ln.de"},
+                    UnicodeCase{"NoALabel", "example.com", std::nullopt},
+                    UnicodeCase{"BrokenPunycode", "xn--a-ecp.xn--.de", std::nullopt},
+                    UnicodeCase{"NotAscii", "k\u00F6ln.de", std::nullopt},
+                    UnicodeCase{"Empty", "", std::nullopt}),
+    test::CaseName());
+
 } // namespace
 } // namespace whois
