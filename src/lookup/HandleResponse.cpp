@@ -94,6 +94,15 @@ void Lookup::Finish(LookupEnding ending)
     outcome.failures = query.failures;
     outcome.path = query.route.Path();
     outcome.note = query.note;
+    if (query.shown.protocol == Protocol::Rdap && query.rdapAnswer &&
+        !query.rdapAnswer->registryJson.empty()) {
+        outcome.registryServer = query.rdapAnswer->registryHost;
+        outcome.registryJson = query.rdapAnswer->registryJson;
+    } else if (query.shown.protocol == Protocol::Port43 && !query.previous.answer.empty() &&
+               query.previous.server != query.shown.server) {
+        outcome.registryServer = query.previous.server;
+        outcome.registryAnswer = query.previous.answer;
+    }
     observer_->LookupFinished(outcome);
 }
 

@@ -44,6 +44,10 @@ struct LookupOutcome {
     AnswerEnd end = AnswerEnd::Closed;
     std::vector<ServerFailure> failures; // every server that gave no record, in order
     std::vector<RouteStep> path;         // the steps taken
+    // When the answer on display is a registrar's: the registry's, which named it.
+    std::string registryServer;
+    std::string registryAnswer; // decoded to UTF-8
+    std::string registryJson;   // over RDAP
     // Limited: the limiting server's failure. A record shown with a line under it (a
     // registrar that limits or fails): that failure.
     std::optional<ServerFailure> note;

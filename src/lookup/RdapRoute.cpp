@@ -226,6 +226,8 @@ void RdapRoute::OnResponse(HttpResponse response, Stage stage)
     if (stage == Stage::Registrar) {
         RdapResult result = registry_;
         if (read) {
+            result.registryJson = registry_.json;
+            result.registryHost = registry_.host;
             result.host = host;
             result.url = answeredUrl;
             result.json = std::move(response.body);

@@ -36,6 +36,9 @@ struct RdapResult {
     std::string url;  // the URL of that answer
     std::string json; // that answer as received
     std::string text; // Record, NoMatch: the answer as whois-style text (UTF-8)
+    // A registrar's record: the registry's answer it was linked from, and its host.
+    std::string registryJson;
+    std::string registryHost;
     // Failed: why. Record: why the registrar's record is missing under the registry's.
     std::optional<ServerFailure> failure;
 };

@@ -23,7 +23,7 @@ ServerReading ReadServerAnswer(const std::string& server, std::string_view bytes
     reading.text = AnswerToUtf8(bytes, facts != nullptr ? facts->charset : std::nullopt);
     const AnswerVerdict verdict = ClassifyAnswer(reading.text, facts);
     switch (verdict.verdict) {
-    case Verdict::Record:
+    case Verdict::Answered:
         reading.kind = Port43Reading::Kind::Record;
         break;
     case Verdict::NoMatch:

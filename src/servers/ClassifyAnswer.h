@@ -10,7 +10,7 @@
 namespace whois {
 
 struct AnswerVerdict {
-    Verdict verdict = Verdict::Record;
+    Verdict verdict = Verdict::Answered;
     std::optional<std::chrono::seconds> wait; // a limited answer's stated wait, when it states one
 
     friend bool operator==(const AnswerVerdict&, const AnswerVerdict&) = default;

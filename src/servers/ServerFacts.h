@@ -32,11 +32,11 @@ struct RequestTemplate {
 
 // What an answer is: a record (or anything not known to be otherwise), word that no object
 // matches the request, or a refusal for the server's query limits.
-enum class Verdict { Record, NoMatch, Limited };
+enum class Verdict { Answered, NoMatch, Limited };
 
 // A text that gives an answer its verdict.
 struct AnswerText {
-    Verdict verdict = Verdict::Record;
+    Verdict verdict = Verdict::Answered;
     AnswerPattern pattern;
 };
 

@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::seconds;
 
-const AnswerVerdict kRecord{Verdict::Record, std::nullopt};
+const AnswerVerdict kRecord{Verdict::Answered, std::nullopt};
 const AnswerVerdict kNoMatch{Verdict::NoMatch, std::nullopt};
 const AnswerVerdict kLimited{Verdict::Limited, std::nullopt};
 
