@@ -38,9 +38,9 @@ std::chrono::milliseconds Since(std::chrono::steady_clock::time_point start)
 
 Lookup::Lookup(LookupState& state, TcpClient& client, LookupBoxes& boxes, EventLoop& loop,
                Limits limits, RouteCache* routes, LookupObserver* observer, RdapRoute* rdap,
-               RdapData* rdapData)
+               RdapData* rdapData, ServerPacer* pacer)
     : state_(state), client_(client), boxes_(boxes), loop_(loop), limits_(std::move(limits)),
-      routes_(routes), observer_(observer), rdap_(rdap), rdapData_(rdapData)
+      routes_(routes), observer_(observer), rdap_(rdap), rdapData_(rdapData), pacer_(pacer)
 {
     // The lines that say why an answer was cut name the bounds in force.
     limits_.bounds.silence = limits_.idleTimeout;
@@ -72,6 +72,9 @@ void Lookup::Abandon()
 {
     if (query_) {
         query_->CancelTimers(loop_);
+        if (query_->exchange) {
+            ReleasePacing();
+        }
         query_->exchange.reset();
     }
     client_.Disconnect();
@@ -220,15 +223,60 @@ void Lookup::BeginExchange(const std::string& server, RouteStep step, bool patie
     if (observer_ != nullptr) {
         observer_->StepTaken(StepReport{step, server, exchange.request});
     }
+    if (pacer_ == nullptr) {
+        ConnectExchange();
+        return;
+    }
+    // Many lookups at once keep each server's limits: the connection waits for the pacer's
+    // leave, which may come at once.
+    const std::uint64_t serial = query.serial;
+    const ServerPacer::Ticket ticket = pacer_->Acquire(PacingKey(server), [this, serial] {
+        if (query_ && query_->serial == serial && query_->exchange &&
+            !query_->exchange->connecting) {
+            ConnectExchange();
+        }
+    });
+    if (query.exchange && !query.exchange->connecting) {
+        query.exchange->ticket = ticket;
+        if (observer_ != nullptr) {
+            observer_->Paced(server, true);
+        }
+    } else if (query.exchange) {
+        query.exchange->ticket = ticket;
+    }
+}
+
+void Lookup::ConnectExchange()
+{
+    Query& query = *query_;
+    Exchange& exchange = *query.exchange;
+    const bool waited = exchange.ticket.has_value();
+    exchange.connecting = true;
+    exchange.startedAt = std::chrono::steady_clock::now();
+    if (waited && observer_ != nullptr) {
+        observer_->Paced(exchange.server, false);
+    }
     // An address that gave no connection within the bound is not waited for again.
     client_.SkipAddresses(query.unresponsive);
     // An empty host fails at once, from the event loop, as a name that cannot be looked up.
     // The request goes out the moment the connection is made.
-    client_.Connect(IdnaHostName(server).value_or(std::string()), limits_.whoisPort,
+    client_.Connect(IdnaHostName(exchange.server).value_or(std::string()), limits_.whoisPort,
                     exchange.request + "\r\n");
     if (query.route.Path().size() == 1 && limits_.followReferrals) {
         // While the first server is reached and answers.
         PrepareReferralSearch();
+    }
+}
+
+// Gives the pacer's leave back: the exchange has ended, or will not take place.
+void Lookup::ReleasePacing(bool refused, std::optional<std::chrono::seconds> wait)
+{
+    Exchange& exchange = *query_->exchange;
+    if (pacer_ != nullptr && exchange.ticket) {
+        if (!exchange.connecting && observer_ != nullptr) {
+            observer_->Paced(exchange.server, false);
+        }
+        pacer_->Release(*std::exchange(exchange.ticket, std::nullopt), refused, wait);
     }
 }
 
@@ -386,6 +434,9 @@ void Lookup::FinishExchange(AnswerEnd end)
 void Lookup::CancelExchange()
 {
     query_->CancelExchangeTimers(loop_);
+    if (query_->exchange) {
+        ReleasePacing();
+    }
     query_->exchange.reset();
     client_.Disconnect();
 }
@@ -395,6 +446,7 @@ void Lookup::ExchangeFailed(ServerFailure failure)
 {
     Query& query = *query_;
     query.CancelExchangeTimers(loop_);
+    ReleasePacing();
     const Exchange exchange = std::move(*query.exchange);
     query.exchange.reset();
     client_.Disconnect();
@@ -422,6 +474,9 @@ void Lookup::AnswerArrived(std::string bytes, AnswerEnd end)
     query.lastTried = exchange.server;
 
     const ServerReading read = ReadServerAnswer(exchange.server, bytes);
+    if (pacer_ != nullptr && exchange.ticket) {
+        pacer_->Release(*exchange.ticket, read.kind == Port43Reading::Kind::Limited, read.wait);
+    }
     Answer answer{exchange.server, read.text, DecodeResponse(read.text), end};
     Port43Reading reading;
     reading.kind = read.kind;

@@ -9,6 +9,7 @@
 #include "lookup/RdapRoute.h"
 #include "lookup/Route.h"
 #include "lookup/RouteCache.h"
+#include "lookup/ServerPacer.h"
 #include "naming/WhoisQuery.h"
 #include "net/EventLoop.h"
 #include "net/TcpClient.h"
@@ -69,7 +70,8 @@ class Lookup {
 
     Lookup(LookupState& state, TcpClient& client, LookupBoxes& boxes, EventLoop& loop,
            Limits limits = {}, RouteCache* routes = nullptr, LookupObserver* observer = nullptr,
-           RdapRoute* rdap = nullptr, RdapData* rdapData = nullptr);
+           RdapRoute* rdap = nullptr, RdapData* rdapData = nullptr,
+           ServerPacer* pacer = nullptr);
     ~Lookup();
     Lookup(const Lookup&) = delete;
     Lookup& operator=(const Lookup&) = delete;
@@ -90,6 +92,8 @@ class Lookup {
     void Act(const RouteDecision& decision);
     void Report(const RouteDecision& decision);
     void BeginExchange(const std::string& server, RouteStep step, bool patience);
+    void ConnectExchange();
+    void ReleasePacing(bool refused = false, std::optional<std::chrono::seconds> wait = {});
     void OnAttemptStarted(const std::string& address);
     void OnConnected();
     void OnConnectFailed(ConnectFailure failure);
@@ -126,6 +130,7 @@ class Lookup {
     LookupObserver* observer_;
     RdapRoute* rdap_;
     RdapData* rdapData_;
+    ServerPacer* pacer_;
 
     // Everything of the query in flight, made new by each query command.
     std::unique_ptr<Query> query_;

@@ -63,6 +63,9 @@ class LookupObserver {
     // A connection attempt to one address of the server being asked.
     virtual void AttemptStarted(const std::string& /*server*/, const std::string& /*address*/) {}
     virtual void ExchangeEnded(const ExchangeReport& /*report*/) {}
+    // The lookup waits for leave to connect to `server`, which keeps its query limits, or
+    // no longer waits.
+    virtual void Paced(const std::string& /*server*/, bool /*waiting*/) {}
     virtual void LookupFinished(const LookupOutcome& /*outcome*/) {}
 };
 

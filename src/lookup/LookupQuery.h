@@ -25,6 +25,8 @@ struct Lookup::Exchange {
     std::string answer;  // the bytes so far
     bool connected = false;
     bool patience = false; // RDAP races it if it does not connect in time
+    std::optional<ServerPacer::Ticket> ticket; // the pacer's leave to connect, asked or held
+    bool connecting = false;                   // the leave was given
     std::chrono::steady_clock::time_point startedAt;
     std::string address;           // the address connected to
     bool referralLookedUp = false; // the name it refers to is being resolved ahead

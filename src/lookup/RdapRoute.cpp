@@ -45,6 +45,20 @@ std::string AbsoluteLink(const std::string& link, const std::string& base)
     return {};
 }
 
+// The host a URL's requests are paced by: its name in lower case, without the port.
+std::string PacingHost(std::string_view url)
+{
+    std::string host = HostOf(url);
+    const std::size_t colon = host.rfind(':');
+    if (colon != std::string::npos && !host.ends_with(']')) {
+        host.resize(colon);
+    }
+    std::transform(host.begin(), host.end(), host.begin(), [](char c) {
+        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+    return host;
+}
+
 std::string PathFor(QueryKind kind, const std::string& request)
 {
     switch (kind) {
@@ -95,8 +109,8 @@ HttpRequest MakeHttpRequest(const RdapOptions& options, std::string url, const c
     return request;
 }
 
-RdapRoute::RdapRoute(HttpClient& http, EventLoop& loop, RdapOptions options)
-    : http_(http), loop_(loop), options_(std::move(options))
+RdapRoute::RdapRoute(HttpClient& http, EventLoop& loop, RdapOptions options, ServerPacer* pacer)
+    : http_(http), loop_(loop), options_(std::move(options)), pacer_(pacer)
 {
 }
 
@@ -153,6 +167,10 @@ bool RdapRoute::Start(const RdapDirectory& directory, QueryKind kind, const std:
 
 void RdapRoute::Cancel()
 {
+    ++asked_;
+    if (ticket_ && pacer_ != nullptr) {
+        pacer_->Release(*std::exchange(ticket_, std::nullopt));
+    }
     if (httpRequest_) {
         http_.Cancel(*httpRequest_);
         httpRequest_.reset();
@@ -166,9 +184,31 @@ void RdapRoute::Cancel()
 
 void RdapRoute::Ask(const std::string& url, Stage stage)
 {
+    if (pacer_ == nullptr) {
+        Send(url, stage);
+        return;
+    }
+    // The host keeps its limits across many lookups: the request waits for the pacer's
+    // leave, which may come at once.
+    const std::uint64_t asked = ++asked_;
+    ticket_ = pacer_->Acquire(PacingHost(url), [this, url, stage, asked] {
+        if (asked == asked_) {
+            Send(url, stage);
+        }
+    });
+}
+
+void RdapRoute::Send(const std::string& url, Stage stage)
+{
     HttpRequest request = MakeHttpRequest(options_, url, "application/rdap+json, application/json");
     httpRequest_ = http_.Get(std::move(request), [this, stage](HttpResponse response) {
         httpRequest_.reset();
+        if (ticket_ && pacer_ != nullptr) {
+            const bool refused =
+                response.failure == HttpFailure::None && response.status == kHttpTooManyRequests;
+            pacer_->Release(*std::exchange(ticket_, std::nullopt), refused,
+                            refused ? response.retryAfter : std::nullopt);
+        }
         OnResponse(std::move(response), stage);
     });
 }

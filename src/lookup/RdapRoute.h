@@ -2,6 +2,7 @@
 
 #include "http/HttpClient.h"
 #include "lookup/LookupFailure.h"
+#include "lookup/ServerPacer.h"
 #include "naming/WhoisQuery.h"
 #include "net/EventLoop.h"
 #include "rdap/RdapDirectory.h"
@@ -50,7 +51,9 @@ class RdapRoute {
   public:
     using Done = std::function<void(RdapResult)>;
 
-    RdapRoute(HttpClient& http, EventLoop& loop, RdapOptions options);
+    // With a pacer, requests to one host keep its limits across the lookups that share it.
+    RdapRoute(HttpClient& http, EventLoop& loop, RdapOptions options,
+              ServerPacer* pacer = nullptr);
     ~RdapRoute();
     RdapRoute(const RdapRoute&) = delete;
     RdapRoute& operator=(const RdapRoute&) = delete;
@@ -73,6 +76,7 @@ class RdapRoute {
     enum class Stage { Registry, Registrar };
 
     void Ask(const std::string& url, Stage stage);
+    void Send(const std::string& url, Stage stage);
     void OnResponse(HttpResponse response, Stage stage);
     void Finish(RdapResult result);
     static ServerFailure Failure(const HttpResponse& response, const std::string& host);
@@ -88,6 +92,9 @@ class RdapRoute {
     RdapResult registry_; // the registry's answer while the registrar's is awaited
     std::optional<HttpClient::RequestId> httpRequest_;
     std::optional<EventLoop::TimerId> retryTimer_;
+    ServerPacer* pacer_;
+    std::optional<ServerPacer::Ticket> ticket_;
+    std::uint64_t asked_ = 0; // changes with every request and cancel
 };
 
 // A GET of `url` within the options' bounds, accepting `accept`.

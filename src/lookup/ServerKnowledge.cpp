@@ -43,6 +43,18 @@ std::string DecorateRequestFor(const std::string& server, const std::string& req
     return DecorateRequest(request, kind, FactsForServer(server), japaneseLocale);
 }
 
+std::string PacingKey(const std::string& server)
+{
+    if (const ServerFacts* facts = FactsForServer(server); facts && !facts->hosts.empty()) {
+        return facts->hosts.front();
+    }
+    std::string key = ToLowerAscii(server);
+    if (!key.empty() && key.back() == '.') {
+        key.pop_back();
+    }
+    return key;
+}
+
 std::vector<RateLimit> PublishedLimits(const std::string& server)
 {
     std::vector<RateLimit> limits;

@@ -31,6 +31,10 @@ ServerReading ReadServerAnswer(const std::string& server, std::string_view bytes
 std::string DecorateRequestFor(const std::string& server, const std::string& request,
                                QueryKind kind, bool japaneseLocale);
 
+// The name a server is paced by: the table's name for it, so that its aliases share its
+// limits; else the name in lower case.
+std::string PacingKey(const std::string& server);
+
 // The limits `server` publishes; none when it publishes none or is not known.
 std::vector<RateLimit> PublishedLimits(const std::string& server);
 
