@@ -1,5 +1,6 @@
 #include "lookup/LookupSession.h"
 
+#include "lookup/ServerKnowledge.h"
 #include "servers/DecorateRequest.h"
 
 namespace whois {
@@ -30,17 +31,13 @@ FailureBounds LookupSession::BoundsOf(const Options& options)
     return bounds;
 }
 
-LookupSession::LookupSession(EventLoop& loop, Resolver& resolver, LookupState& state,
-                             LookupBoxes& boxes, LookupObserver* observer, Options options)
-    : client_(loop, resolver, options.connectTimeout), http_(loop),
-      rdapData_(MakeRdapData(http_, options)), rdapRoute_(http_, loop, options.rdap),
-      routes_(options.routeCacheFile),
-      lookup_(state, client_, boxes, loop, WithBounds(options.limits, options), &routes_, observer,
-              &rdapRoute_, rdapData_.get())
+LookupServices::LookupServices(EventLoop& loop, LookupOptions& options)
+    : http_(loop), rdapData_(MakeRdapData(http_, options)), routes_(options.routeCacheFile),
+      pacer_(options.pace ? std::make_unique<ServerPacer>(loop, PublishedLimits) : nullptr)
 {
 }
 
-std::unique_ptr<RdapData> LookupSession::MakeRdapData(HttpClient& http, Options& options)
+std::unique_ptr<RdapData> LookupServices::MakeRdapData(HttpClient& http, LookupOptions& options)
 {
     if (options.rdapDirectory) {
         return std::make_unique<RdapData>(std::move(*options.rdapDirectory));
@@ -50,6 +47,26 @@ std::unique_ptr<RdapData> LookupSession::MakeRdapData(HttpClient& http, Options&
                                           options.rdapSource);
     }
     return std::make_unique<RdapData>([] { return RdapDirectory::BuiltIn(); });
+}
+
+LookupSession::LookupSession(EventLoop& loop, Resolver& resolver, LookupState& state,
+                             LookupBoxes& boxes, LookupObserver* observer, Options options)
+    : own_(std::make_unique<LookupServices>(loop, options)), services_(*own_),
+      client_(loop, resolver, options.connectTimeout),
+      rdapRoute_(services_.Http(), loop, options.rdap, services_.Pacer()),
+      lookup_(state, client_, boxes, loop, WithBounds(options.limits, options),
+              &services_.Routes(), observer, &rdapRoute_, &services_.Rdap(), services_.Pacer())
+{
+}
+
+LookupSession::LookupSession(EventLoop& loop, LookupServices& shared, Resolver& resolver,
+                             LookupState& state, LookupBoxes& boxes, LookupObserver* observer,
+                             const Options& options)
+    : services_(shared), client_(loop, resolver, options.connectTimeout),
+      rdapRoute_(services_.Http(), loop, options.rdap, services_.Pacer()),
+      lookup_(state, client_, boxes, loop, WithBounds(options.limits, options),
+              &services_.Routes(), observer, &rdapRoute_, &services_.Rdap(), services_.Pacer())
+{
 }
 
 LookupSession::Options LookupSession::ProgramOptions(const std::string& program)

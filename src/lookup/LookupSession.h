@@ -19,26 +19,55 @@
 
 namespace whois {
 
-// The core wired together for one front end: the whois client, the lookup over it and the
-// memory of routes that worked. The front end supplies the event loop, the name resolver,
-// its boxes and, if it wants progress, an observer; it binds its query command to RunQuery
-// and its result box's content-changed event to StartFollowUp.
+struct LookupOptions {
+    Lookup::Limits limits;
+    std::chrono::milliseconds connectTimeout = TcpClient::kConnectTimeout;
+    // Where routes found through IANA are remembered; empty: nowhere.
+    std::string routeCacheFile;
+    RdapOptions rdap;
+    // The RDAP bootstrap data, fixed; when not given, the data in the user's cache
+    // directory (or the program's own), refreshed from `rdapSource`.
+    std::optional<RdapDirectory> rdapDirectory;
+    std::string rdapSource = "https://data.iana.org/rdap/";
+    // Connections are paced per server host, for many lookups at once.
+    bool pace = false;
+};
+
+// What the lookups of one front end share: the HTTPS client, the RDAP data, the memory of
+// routes that worked and, when asked for, the pacing of connections per server.
+class LookupServices {
+  public:
+    LookupServices(EventLoop& loop, LookupOptions& options);
+    LookupServices(const LookupServices&) = delete;
+    LookupServices& operator=(const LookupServices&) = delete;
+
+    HttpClient& Http() { return http_; }
+    RdapData& Rdap() { return *rdapData_; }
+    RouteCache& Routes() { return routes_; }
+    ServerPacer* Pacer() { return pacer_.get(); }
+
+  private:
+    static std::unique_ptr<RdapData> MakeRdapData(HttpClient& http, LookupOptions& options);
+
+    HttpClient http_;
+    std::unique_ptr<RdapData> rdapData_;
+    RouteCache routes_;
+    std::unique_ptr<ServerPacer> pacer_;
+};
+
+// The core wired together for one lookup at a time: the whois client and the lookup over it,
+// on services of its own or shared with other sessions. The front end supplies the event
+// loop, the name resolver, its boxes and, if it wants progress, an observer; it binds its
+// query command to RunQuery and its result box's content-changed event to StartFollowUp.
 class LookupSession {
   public:
-    struct Options {
-        Lookup::Limits limits;
-        std::chrono::milliseconds connectTimeout = TcpClient::kConnectTimeout;
-        // Where routes found through IANA are remembered; empty: nowhere.
-        std::string routeCacheFile;
-        RdapOptions rdap;
-        // The RDAP bootstrap data, fixed; when not given, the data in the user's cache
-        // directory (or the program's own), refreshed from `rdapSource`.
-        std::optional<RdapDirectory> rdapDirectory;
-        std::string rdapSource = "https://data.iana.org/rdap/";
-    };
+    using Options = LookupOptions;
 
     LookupSession(EventLoop& loop, Resolver& resolver, LookupState& state, LookupBoxes& boxes,
                   LookupObserver* observer, Options options);
+    // A session on `shared` services, which outlive it.
+    LookupSession(EventLoop& loop, LookupServices& shared, Resolver& resolver, LookupState& state,
+                  LookupBoxes& boxes, LookupObserver* observer, const Options& options);
     LookupSession(const LookupSession&) = delete;
     LookupSession& operator=(const LookupSession&) = delete;
 
@@ -56,13 +85,10 @@ class LookupSession {
     static Options ProgramOptions(const std::string& program);
 
   private:
-    static std::unique_ptr<RdapData> MakeRdapData(HttpClient& http, Options& options);
-
+    std::unique_ptr<LookupServices> own_;
+    LookupServices& services_;
     TcpClient client_;
-    HttpClient http_;
-    std::unique_ptr<RdapData> rdapData_;
     RdapRoute rdapRoute_;
-    RouteCache routes_;
     Lookup lookup_;
 };
 
