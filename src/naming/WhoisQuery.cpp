@@ -152,6 +152,14 @@ bool IsAsNumber(std::string_view text)
            std::all_of(text.begin() + 2, text.end(), IsAsciiDigit);
 }
 
+// Digits and dots that are no address ("256.1.1.1", "1.2.3.4.5") name no domain: the
+// suffix list would cut them to their last labels.
+bool IsDigitsAndDots(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return IsAsciiDigit(c) || c == '.'; });
+}
+
 bool IsLabelChar(char c)
 {
     return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '-';
@@ -202,6 +210,9 @@ std::string WhoisQueryFromUtf8(std::string_view typed)
     if (IsIpAddress(lookupName)) {
         return lookupName;
     }
+    if (IsDigitsAndDots(lookupName)) {
+        return std::string(typed);
+    }
     // A name of one or two labels is its own registrable domain or a public suffix; either
     // way it is asked as it is, so the list (slow to load) is not needed for it.
     if (std::count(lookupName.begin(), lookupName.end(), '.') < 2) {
@@ -240,8 +251,9 @@ QueryKind KindOfQuery(std::string_view request)
     if (IsAsNumber(request)) {
         return QueryKind::AsNumber;
     }
-    if (!std::all_of(request.begin(), request.end(),
-                     [](char c) { return IsLabelChar(c) || c == '.'; })) {
+    if (IsDigitsAndDots(request) || !std::all_of(request.begin(), request.end(), [](char c) {
+            return IsLabelChar(c) || c == '.';
+        })) {
         return QueryKind::Keyword;
     }
     return request.find('.') == std::string_view::npos ? QueryKind::TopLevelDomain

@@ -21,9 +21,9 @@ enum class QueryKind {
 // or web address, the registrable domain in lower case (A-labels for a non-ASCII name); an
 // IPv4 address as typed, an IPv6 address without brackets, an address block as typed (IPv6 in
 // lower case, without brackets), an AS number as "AS<digits>", a top-level label without its
-// dot. A text with inner spaces or control characters is a
-// keyword query and goes out exactly as typed, as does anything that leaves no name. Never
-// fails.
+// dot. A text with inner spaces or control characters is a keyword query and goes out exactly
+// as typed, as does anything that leaves no name or only digits and dots that make no IPv4
+// address ("256.1.1.1"). Never fails.
 std::string WhoisQueryFromUtf8(std::string_view typed);
 
 // The same for a code page 936 text; a query that goes out as typed keeps its code page.

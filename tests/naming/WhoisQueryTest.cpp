@@ -52,6 +52,11 @@ INSTANTIATE_TEST_SUITE_P(
         QueryCase{{"Ipv4InAddress"}, "http://192.0.2.10:8080/x", "192.0.2.10"},
         QueryCase{{"Ipv6InBrackets"}, "[2001:DB8::1]:43", "2001:DB8::1"},
         QueryCase{{"Ipv6Bare"}, "2001:db8::1", "2001:db8::1"},
+        // Digits and dots that make no IPv4 address are no domain either: cut by the suffix
+        // list they would ask for "1.1".
+        QueryCase{{"LeadingZeroOctetVerbatim"}, "010.1.1.1", "010.1.1.1"},
+        QueryCase{{"OctetOver255Verbatim"}, "256.1.1.1", "256.1.1.1"},
+        QueryCase{{"FiveNumbersVerbatim"}, "1.2.3.4.5", "1.2.3.4.5"},
         QueryCase{{"ChineseDomain"}, kChineseDomain, kChineseDomainAscii},
         QueryCase{{"ChineseHost"}, "WWW.\xC0\xFD\xD7\xD3.\xD6\xD0\xB9\xFA", kChineseDomainAscii},
         QueryCase{{"ALabelsKept"}, "www.xn--fsqu00a.xn--fiqs8s", kChineseDomainAscii},
@@ -126,6 +131,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "192.0.2.10",
                     QueryKind::IpAddress},
         UnicodeCase{{"TopLevel"}, ".io", "io", QueryKind::TopLevelDomain},
+        UnicodeCase{{"OctetOver255"}, "256.1.1.1", "256.1.1.1", QueryKind::Keyword},
+        UnicodeCase{{"ThreeNumbers"}, "1.2.3", "1.2.3", QueryKind::Keyword},
+        UnicodeCase{{"NumberAlone"}, "15169", "15169", QueryKind::Keyword},
+        UnicodeCase{{"FullWidthDigitsAndDots"},
+                    "２５６．１．１．１",
+                    "２５６．１．１．１",
+                    QueryKind::Keyword},
         UnicodeCase{{"Keyword"}, "domain example.com", "domain example.com", QueryKind::Keyword},
         UnicodeCase{{"InnerIdeographicSpace"}, "a\u3000b", "a\u3000b", QueryKind::Keyword}),
     test::CaseName());
