@@ -251,9 +251,9 @@ QueryKind KindOfQuery(std::string_view request)
     if (IsAsNumber(request)) {
         return QueryKind::AsNumber;
     }
-    if (IsDigitsAndDots(request) || !std::all_of(request.begin(), request.end(), [](char c) {
-            return IsLabelChar(c) || c == '.';
-        })) {
+    const bool labels = std::all_of(request.begin(), request.end(),
+                                    [](char c) { return IsLabelChar(c) || c == '.'; });
+    if (!labels || IsDigitsAndDots(request)) {
         return QueryKind::Keyword;
     }
     return request.find('.') == std::string_view::npos ? QueryKind::TopLevelDomain
