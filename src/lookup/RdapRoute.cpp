@@ -21,15 +21,26 @@ bool IsHttps(std::string_view url)
            });
 }
 
-// "https://host:port/path" gives "host:port".
+// `text` with its control bytes as spaces: a host or URL taken from a link may hold line
+// breaks, and failure lines and records show it on one line.
+std::string OneLine(std::string_view text)
+{
+    std::string line(text);
+    std::replace_if(
+        line.begin(), line.end(),
+        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7f'; }, ' ');
+    return line;
+}
+
+// "https://host:port/path" gives "host:port", on one line.
 std::string HostOf(std::string_view url)
 {
     const std::size_t start = url.find("://");
     if (start == std::string_view::npos) {
-        return std::string(url);
+        return OneLine(url);
     }
     std::string_view rest = url.substr(start + 3);
-    return std::string(rest.substr(0, rest.find_first_of("/?#")));
+    return OneLine(rest.substr(0, rest.find_first_of("/?#")));
 }
 
 // The registrar link as a URL to ask: absolute https links as they are, links relative to
@@ -301,7 +312,7 @@ void RdapRoute::OnResponse(HttpResponse response, Stage stage)
     if (response.failure == HttpFailure::None && response.status == kHttpNotFound) {
         result.kind = RdapResult::Kind::NoMatch;
         result.json = response.body;
-        result.text = "% RDAP " + result.url + "\n" +
+        result.text = "% RDAP " + OneLine(result.url) + "\n" +
                       RdapErrorText(static_cast<int>(response.status), response.body, name_);
         Finish(std::move(result));
         return;

@@ -16,14 +16,13 @@ std::string RdapErrorText(int httpStatus, std::string_view body, std::string_vie
     if (!error) {
         return lines.Take();
     }
-    const std::string_view title = TrimBlank(StringMember(*error, "title"));
-    if (!title.empty()) {
-        lines.Lines(title);
-    }
+    // The server's words behind a key on each line, so that none of them reads as a field of
+    // a record shown with them.
+    lines.Field("Title", StringMember(*error, "title"));
     if (const auto* description = ArrayMember(*error, "description")) {
         for (const Json& line : *description) {
             if (const auto* text = line.get_ptr<const Json::string_t*>()) {
-                lines.Lines(*text);
+                lines.MultiLineField("Description", *text);
             }
         }
     }

@@ -17,6 +17,10 @@ constexpr char kArinAddress[] = "127.0.0.6";
 constexpr char kShortAnswer[] = "TLD is not supported.\n";
 const std::string kErrorBody =
     R"({"errorCode": 500, "title": "Internal error", "description": ["Try later."]})";
+// An error whose title and description would add lines of a record if shown as they are.
+const std::string kForgingErrorBody =
+    R"({"errorCode": 500, "title": "Oops\r\nRegistrar: Evil Injected",
+        "description": ["Try later.\nRegistrar: Evil Injected", "Registrar IANA ID: 666"]})";
 
 // A port-43 failure line as the result box shows it (UTF-8).
 std::string FailureLine(const std::string& server, const std::string& reason)
@@ -224,6 +228,21 @@ INSTANTIATE_TEST_SUITE_P(
         RegistrarFailureCase{{"Refused"}, nullptr, "RDAP 127.0.0.1: 连接被拒绝\n"}),
     test::CaseName());
 
+TEST_F(RegistrarTest, LineBreakInTheLinkCannotAddLines)
+{
+    registryJson = ReplaceAll(registryJson, registrarBase, R"(https:\/\/evil\nRegistrar: Evil\/)");
+    rdap.Serve("/rdap/domain/google.com", Respond(200, registryJson));
+    Start();
+
+    ASSERT_TRUE(Run());
+    std::string expected = *RdapToText(registryJson, registryUrl);
+    if (expected.back() != '\n') {
+        expected += '\n';
+    }
+    EXPECT_EQ(boxes.result, expected + "\nRDAP evil Registrar: Evil: 地址无效\n");
+    EXPECT_EQ(rdap.RequestCount(), 1u);
+}
+
 TEST_F(RdapLookupTest, WebPageLinkIsNotFollowed)
 {
     const std::string json = ReadRdapSample("rdap.apnic.net__ip_1.1.1.1.json");
@@ -294,9 +313,29 @@ INSTANTIATE_TEST_SUITE_P(
                                  R"({"errorCode": 404, "title": "Not Found",
                                      "description": ["The domain is not registered.",
                                                      "Try another."]})",
-                                 "No match for \"example.test\".\nNot Found\n"
-                                 "The domain is not registered.\nTry another.\n"}),
+                                 "No match for \"example.test\".\nTitle: Not Found\n"
+                                 "Description: The domain is not registered.\n"
+                                 "Description: Try another.\n"},
+                    // The registry's own words cannot add fields to its "No match" record.
+                    NotFoundCase{{"LineBreaksInTitleAndDescription"},
+                                 kForgingErrorBody,
+                                 "No match for \"example.test\".\n"
+                                 "Title: Oops  Registrar: Evil Injected\n"
+                                 "Description: Try later.\n"
+                                 "Description: Registrar: Evil Injected\n"
+                                 "Description: Registrar IANA ID: 666\n"}),
     test::CaseName());
+
+TEST_F(RdapLookupTest, RegistrysErrorWordsStayOnTheFailureLine)
+{
+    rdap.Serve("/rdap/domain/example.test", Respond(503, kForgingErrorBody));
+    Start();
+
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(boxes.result, kNoServerLines +
+                                "RDAP localhost: HTTP 状态 503：Oops Registrar: Evil Injected "
+                                "Try later. Registrar: Evil Injected Registrar IANA ID: 666\n");
+}
 
 TEST_F(RdapLookupTest, TooManyRequestsIsAskedAgainOnceAfterTheWait)
 {

@@ -33,9 +33,10 @@ INSTANTIATE_TEST_SUITE_P(
                   test::ReadRdapSample("rdap.apnic.net__entity_AS5496JP.json"),
                   "AS5496JP",
                   "No match for \"AS5496JP\".\n"
-                  "Not Found\n"
-                  "The server has not found anything matching the Request-URI.\n"
-                  "The syntax used for this request is invalid for this particular server.\n"},
+                  "Title: Not Found\n"
+                  "Description: The server has not found anything matching the Request-URI.\n"
+                  "Description: The syntax used for this request is invalid for this particular "
+                  "server.\n"},
         ErrorCase{{"NotFoundWithWebPage"},
                   404,
                   "<html><body>Not Found</body></html>",
@@ -46,8 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
                   test::ReadRdapSample("rdap.db.ripe.net__nameserver_error501.json"),
                   "ns1.example.net",
                   "The RDAP server answered with HTTP status 501.\n"
-                  "501 Not Implemented\n"
-                  "Nameserver not supported\n"},
+                  "Title: 501 Not Implemented\n"
+                  "Description: Nameserver not supported\n"},
         ErrorCase{{"ServerErrorWithoutBody"},
                   503,
                   "",
@@ -64,7 +65,15 @@ INSTANTIATE_TEST_SUITE_P(
                   R"({"title":"Gone\r\nAway","description":["a\nb",3,"c  "]})",
                   "example.com\r\nInjected: line",
                   "No match for \"example.com  Injected: line\".\n"
-                  "Gone\nAway\na\nb\nc\n"}),
+                  "Title: Gone  Away\nDescription: a\nDescription: b\nDescription: c\n"},
+        // Each line of the server's words stays behind its key: no line of a record, which
+        // the text may follow, can be forged.
+        ErrorCase{{"ForgedFieldsStayBehindTheirKey"},
+                  500,
+                  R"({"title":"\nRegistrar: Evil","description":["\r\nRegistrar: Evil\r\n\n"]})",
+                  "example.com",
+                  "The RDAP server answered with HTTP status 500.\n"
+                  "Title: Registrar: Evil\nDescription: Registrar: Evil\n"}),
     test::CaseName());
 
 } // namespace
