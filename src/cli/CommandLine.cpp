@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "EscapeControls.h"
+
 #include <charconv>
 
 namespace whois::cli {
@@ -77,6 +79,13 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments)
     for (const std::string& query : line.queries) {
         if (query.find_first_not_of(" \t") == std::string::npos) {
             return {std::nullopt, "an empty query was given"};
+        }
+        // A line break would send the server a second line; other controls are commands to
+        // whatever shows the query.
+        const std::string shown = EscapeControls(query, LineBreaks::Escape);
+        if (shown != query) {
+            return {std::nullopt,
+                    "the query \"" + shown + "\" holds a control character; nothing was sent"};
         }
     }
     return {line, {}};

@@ -23,7 +23,7 @@ struct CommandLine {
 };
 
 // The options and queries of `arguments` (without the program's name), or a message saying
-// what is wrong with them.
+// what is wrong with them; a query holding a control character is refused.
 struct ParsedCommandLine {
     std::optional<CommandLine> commandLine;
     std::string error;

@@ -1,5 +1,7 @@
 #include "LookupCommand.h"
 
+#include "EscapeControls.h"
+
 #include "encoding/CodePageConversion.h"
 #include "lookup/FailureText.h"
 #include "lookup/LookupSession.h"
@@ -15,6 +17,21 @@ namespace {
 
 // Far beyond the longest route a lookup can take (six servers, each bounded).
 constexpr auto kLookupBound = std::chrono::minutes(10);
+
+// Names, queries and what servers said, inside a message: on the message's one line, their
+// control characters escaped.
+std::string Shown(std::string_view text)
+{
+    return EscapeControls(text, LineBreaks::Escape);
+}
+
+// Failure lines, each as a message.
+void SayLines(Output& err, const std::string& lines)
+{
+    for (const std::string& line : SplitText(lines, "\n")) {
+        err << "whois-lookup: " << Shown(line) << "\n";
+    }
+}
 
 const char* DescribeEnd(AnswerEnd end)
 {
@@ -125,7 +142,7 @@ class Reporter : public LookupObserver {
     void Say(const std::string& line)
     {
         if (verbose_) {
-            err_ << "whois-lookup: " << line << "\n";
+            err_ << "whois-lookup: " << Shown(line) << "\n";
             err_.Flush();
         }
     }
@@ -182,7 +199,7 @@ int RunLookups(const CommandLine& line, Output& out, Output& err)
             resolver.DismissIdleWorkers();
         }
         if (!reporter.outcome) {
-            err << "whois-lookup: no answer for \"" << query << "\"\n";
+            err << "whois-lookup: no answer for \"" << Shown(query) << "\"\n";
             status = 1;
             err.Flush();
             continue;
@@ -201,22 +218,19 @@ int RunLookups(const CommandLine& line, Output& out, Output& err)
         case LookupEnding::NoMatch:
             print(line.json && outcome.protocol == Protocol::Rdap ? outcome.json : outcome.answer);
             if (outcome.end != AnswerEnd::Closed) {
-                err << "whois-lookup: the answer from " << outcome.server << " was "
+                err << "whois-lookup: the answer from " << Shown(outcome.server) << " was "
                     << DescribeEnd(outcome.end) << "\n";
             }
             if (outcome.note) {
-                err << "whois-lookup: " << FailureLines({*outcome.note}, Language::English, bounds);
+                SayLines(err, FailureLines({*outcome.note}, Language::English, bounds));
             }
             break;
         case LookupEnding::Limited:
             if (!outcome.answer.empty()) {
                 print(outcome.answer);
             }
-            err << "whois-lookup: limited: no record for \"" << query << "\"\n";
-            for (const std::string& failure :
-                 SplitText(FailureLines(outcome.failures, Language::English, bounds), "\n")) {
-                err << "whois-lookup: " << failure << "\n";
-            }
+            err << "whois-lookup: limited: no record for \"" << Shown(query) << "\"\n";
+            SayLines(err, FailureLines(outcome.failures, Language::English, bounds));
             status = 1;
             break;
         case LookupEnding::NoService:
@@ -224,15 +238,16 @@ int RunLookups(const CommandLine& line, Output& out, Output& err)
             status = 1;
             break;
         case LookupEnding::Failed:
-            err << "whois-lookup: no answer for \"" << query << "\"\n";
-            for (const std::string& failure :
-                 SplitText(FailureLines(outcome.failures, Language::English, bounds), "\n")) {
-                err << "whois-lookup: " << failure << "\n";
-            }
+            err << "whois-lookup: no answer for \"" << Shown(query) << "\"\n";
+            SayLines(err, FailureLines(outcome.failures, Language::English, bounds));
             status = 1;
             break;
         }
         err.Flush();
+        if (out.Error() != 0) {
+            // Nothing more can be shown: no server is asked for it.
+            return 1;
+        }
     }
     return status;
 }

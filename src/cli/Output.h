@@ -12,7 +12,11 @@ namespace whois::cli {
 // that runs for a few milliseconds more than its lookups do.
 class Output {
   public:
-    explicit Output(int fd) : fd_(fd) {}
+    // With `escapeControls`, control characters are written escaped (EscapeControls, line
+    // breaks kept), for a terminal that would act on them.
+    explicit Output(int fd, bool escapeControls = false) : fd_(fd), escapeControls_(escapeControls)
+    {
+    }
     ~Output() { Flush(); }
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
@@ -38,11 +42,16 @@ class Output {
         return *this;
     }
 
-    // Writes out what was gathered; what the descriptor does not take is dropped.
-    void Flush();
+    // Writes out what was gathered. False once a write has failed (a full disk, a closed
+    // pipe): what the descriptor did not take then and everything after it is dropped.
+    bool Flush();
+    // The error number of the first failed write; 0 while none failed.
+    int Error() const { return error_; }
 
   private:
     int fd_;
+    bool escapeControls_;
+    int error_ = 0;
     std::string pending_;
 };
 

@@ -2,19 +2,35 @@
 #include "LookupCommand.h"
 #include "Output.h"
 
+#include <cstring>
+
 #include <unistd.h>
 
 namespace {
 
 constexpr int kUsageError = 2;
+constexpr int kFailure = 1;
+
+// An answer that did not reach standard output is a failure like one that never came.
+int Finish(whois::cli::Output& out, whois::cli::Output& err, int status)
+{
+    if (!out.Flush()) {
+        err << "whois-lookup: cannot write to standard output: " << std::strerror(out.Error())
+            << "\n";
+        return kFailure;
+    }
+    return status;
+}
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    whois::cli::Output out(STDOUT_FILENO);
-    whois::cli::Output err(STDERR_FILENO);
+    // A terminal acts on control characters: there they are shown escaped. A pipe or a file
+    // gets the servers' bytes; messages never carry them raw.
+    whois::cli::Output out(STDOUT_FILENO, ::isatty(STDOUT_FILENO) == 1);
+    whois::cli::Output err(STDERR_FILENO, true);
     const whois::cli::ParsedCommandLine parsed = whois::cli::ParseCommandLine(arguments);
     if (!parsed.commandLine) {
         err << "whois-lookup: " << parsed.error << "\n"
@@ -24,11 +40,11 @@ int main(int argc, char* argv[])
     const whois::cli::CommandLine& line = *parsed.commandLine;
     if (line.help) {
         out << whois::cli::UsageText();
-        return 0;
+        return Finish(out, err, 0);
     }
     if (line.version) {
         out << "whois-lookup " << WHOIS_VERSION << "\n";
-        return 0;
+        return Finish(out, err, 0);
     }
-    return whois::cli::RunLookups(line, out, err);
+    return Finish(out, err, whois::cli::RunLookups(line, out, err));
 }

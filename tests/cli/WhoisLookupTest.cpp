@@ -15,6 +15,11 @@ namespace {
 using test::Answer;
 using test::LoopbackWhoisServer;
 
+// Arguments to run with.
+struct ArgumentsCase : test::NamedCase {
+    std::vector<std::string> arguments;
+};
+
 // A record with Chinese text, as a server sends it in UTF-8.
 const std::string kRecord = "Domain Name: example.com\r\nRegistrant: 示例公司\r\n";
 
@@ -31,14 +36,15 @@ class WhoisLookupTest : public testing::Test {
 
     std::string Port() const { return std::to_string(servers.front()->Port()); }
 
-    test::ChildResult Run(std::vector<std::string> arguments)
+    test::ChildResult Run(std::vector<std::string> arguments, const test::ChildStdout& out = {})
     {
         arguments.insert(arguments.begin(), WHOIS_LOOKUP_PATH);
         // Port 43 only unless a test asks for RDAP: RDAP's servers are not on loopback.
         if (std::find(arguments.begin(), arguments.end(), "--rdap") == arguments.end()) {
             arguments.insert(arguments.begin() + 1, "--no-rdap");
         }
-        return test::RunChild(arguments, {"XDG_CACHE_HOME=" + testing::TempDir()});
+        return test::RunChild(arguments, {"XDG_CACHE_HOME=" + testing::TempDir()},
+                              std::chrono::seconds{30}, out);
     }
 
     std::vector<std::unique_ptr<LoopbackWhoisServer>> servers;
@@ -162,6 +168,113 @@ TEST_F(WhoisLookupTest, LimitedAnswerIsAFailureWithItsReasonAndNoMatchIsNot)
                            "whois-lookup: 127.0.0.1: the server limits queries and refused this "
                            "one (try again in 24 h)\n");
 }
+
+// Bytes a server may send to take over a terminal: escape sequences (clear the screen, set
+// the window's title), BEL, DEL, a C1 control, and a lone CR that would let a line overwrite
+// the one before. Tabs, line breaks and letters stay.
+const std::string kHostileRecord = "Domain Name: example.com\r\n"
+                                   "Registrar: \x1b[2J\x1b]0;owned\x07"
+                                   "Evil\x7f\r\n"
+                                   "Note:\tC1 \xC2\x9B"
+                                   "31m\r\n"
+                                   "Registrant: 示例公司 € ok\r\n"
+                                   "Status: real\rStatus: fake\n";
+const std::string kHostileRecordEscaped = "Domain Name: example.com\r\n"
+                                          "Registrar: \\x1b[2J\\x1b]0;owned\\x07Evil\\x7f\r\n"
+                                          "Note:\tC1 \\x9b31m\r\n"
+                                          "Registrant: 示例公司 € ok\r\n"
+                                          "Status: real\\x0dStatus: fake\n";
+
+TEST_F(WhoisLookupTest, ControlCharactersAreEscapedOnATerminalOnly)
+{
+    Serve("127.0.0.1", {Answer(kHostileRecord), Answer(kHostileRecord)});
+
+    const test::ChildResult onTerminal =
+        Run({"-h", "127.0.0.1", "-p", Port(), "example.com"}, {.terminal = true, .file = {}});
+    EXPECT_EQ(onTerminal.exitStatus, 0) << onTerminal.err;
+    EXPECT_EQ(onTerminal.out, kHostileRecordEscaped);
+
+    const test::ChildResult toPipe = Run({"-h", "127.0.0.1", "-p", Port(), "example.com"});
+    EXPECT_EQ(toPipe.exitStatus, 0) << toPipe.err;
+    EXPECT_EQ(toPipe.out, kHostileRecord) << "a pipe gets the server's bytes";
+}
+
+TEST_F(WhoisLookupTest, ControlCharactersInMessagesAreEscaped)
+{
+    Serve("127.0.0.1", {Answer("unused")});
+
+    // Nothing listens on 127.0.0.10.
+    const test::ChildResult result = Run({"--verbose", "-h", "bad\x1b]0;owned\x07\nname", "-p",
+                                          Port(), "--iana-server", "127.0.0.10", "example.com"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.err.find("asking bad\\x1b]0;owned\\x07\\x0aname (the server given)"),
+              std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("whois-lookup: bad\\x1b]0;owned\\x07\\x0aname: "), std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.err.find_first_of("\x1b\x07"), std::string::npos) << result.err;
+}
+
+// A query holding a control character would let the command line send more than one line,
+// or bytes the server takes as commands; it is refused before anything is sent.
+struct ControlQueryCase : test::NamedCase {
+    std::string query;
+    const char* shown; // in the message
+};
+
+class WhoisLookupControlQueryTest : public WhoisLookupTest,
+                                    public testing::WithParamInterface<ControlQueryCase> {};
+
+TEST_P(WhoisLookupControlQueryTest, IsRefusedAndNothingIsSent)
+{
+    LoopbackWhoisServer& server = Serve("127.0.0.1", {Answer(kRecord)});
+
+    const test::ChildResult result = Run({"-h", "127.0.0.1", "-p", Port(), GetParam().query});
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find(std::string("whois-lookup: the query \"") + GetParam().shown +
+                              "\" holds a control character; nothing was sent"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(server.ConnectionCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WhoisLookupControlQueryTest,
+    testing::Values(
+        ControlQueryCase{{"LineBreak"}, "example.com\r\nsecond", "example.com\\x0d\\x0asecond"},
+        ControlQueryCase{{"LineFeed"}, "example.com\nsecond", "example.com\\x0asecond"},
+        ControlQueryCase{{"Escape"}, "\x1b[31mexample.com", "\\x1b[31mexample.com"},
+        ControlQueryCase{{"Tab"}, "domain\texample.com", "domain\\x09example.com"},
+        ControlQueryCase{{"Delete"}, "example.com\x7f", "example.com\\x7f"},
+        ControlQueryCase{{"C1Control"}, "example.com\xC2\x85", "example.com\\x85"}),
+    test::CaseName());
+
+// An answer that cannot be written out is no success.
+class WhoisLookupFullDiskTest : public WhoisLookupTest,
+                                public testing::WithParamInterface<ArgumentsCase> {};
+
+TEST_P(WhoisLookupFullDiskTest, FailedWriteIsAnError)
+{
+    Serve("127.0.0.1", {Answer(kRecord)});
+    std::vector<std::string> arguments = GetParam().arguments;
+    for (std::string& argument : arguments) {
+        if (argument == "PORT") {
+            argument = Port();
+        }
+    }
+
+    const test::ChildResult result = Run(arguments, {.terminal = false, .file = "/dev/full"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.err.find("whois-lookup: cannot write to standard output: "), std::string::npos)
+        << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WhoisLookupFullDiskTest,
+    testing::Values(ArgumentsCase{{"Answer"}, {"-h", "127.0.0.1", "-p", "PORT", "example.com"}},
+                    ArgumentsCase{{"Help"}, {"--help"}}, ArgumentsCase{{"Version"}, {"--version"}}),
+    test::CaseName());
 
 struct UsageCase : test::NamedCase {
     std::vector<std::string> arguments;

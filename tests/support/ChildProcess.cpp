@@ -6,27 +6,73 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 extern char** environ;
 
 namespace whois::test {
 
+namespace {
+
+// The ends for the child's standard output: the one it writes to (-1 for a file it opens
+// itself) and the one read here (-1 when nothing is read). False when they cannot be made.
+bool OpenStdout(const ChildStdout& to, int& childEnd, int& readEnd)
+{
+    childEnd = readEnd = -1;
+    if (to.terminal) {
+        if (::openpty(&readEnd, &childEnd, nullptr, nullptr, nullptr) != 0) {
+            return false;
+        }
+        termios raw{};
+        ::tcgetattr(childEnd, &raw);
+        ::cfmakeraw(&raw);
+        ::tcsetattr(childEnd, TCSANOW, &raw);
+        ::fcntl(readEnd, F_SETFD, FD_CLOEXEC);
+        ::fcntl(childEnd, F_SETFD, FD_CLOEXEC);
+        return true;
+    }
+    if (!to.file.empty()) {
+        return true;
+    }
+    int pipeEnds[2];
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
+        return false;
+    }
+    readEnd = pipeEnds[0];
+    childEnd = pipeEnds[1];
+    return true;
+}
+
+} // namespace
+
 ChildResult RunChild(const std::vector<std::string>& argv,
-                     const std::vector<std::string>& environment, std::chrono::milliseconds timeout)
+                     const std::vector<std::string>& environment, std::chrono::milliseconds timeout,
+                     const ChildStdout& stdoutTo)
 {
     ChildResult result;
-    int outPipe[2];
+    int outChild = -1;
+    int outRead = -1;
     int errPipe[2];
-    if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) {
+    if (!OpenStdout(stdoutTo, outChild, outRead)) {
+        return result;
+    }
+    if (::pipe2(errPipe, O_CLOEXEC) != 0) {
+        ::close(outChild);
+        ::close(outRead);
         return result;
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+    if (outChild >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, outChild, 1);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 1, stdoutTo.file.c_str(), O_WRONLY, 0);
+    }
     posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
 
     std::vector<std::string> variables(environment);
@@ -47,18 +93,24 @@ ChildResult RunChild(const std::vector<std::string>& argv,
     pid_t pid = -1;
     const int spawned = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    ::close(outPipe[1]);
+    if (outChild >= 0) {
+        ::close(outChild);
+    }
     ::close(errPipe[1]);
     if (spawned != 0) {
-        ::close(outPipe[0]);
+        if (outRead >= 0) {
+            ::close(outRead);
+        }
         ::close(errPipe[0]);
         return result;
     }
 
+    // A terminal's reading end fails with EIO once the child's end is closed: that ends it
+    // as the end of a pipe does.
     const auto end = std::chrono::steady_clock::now() + timeout;
-    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    pollfd fds[2] = {{outRead, POLLIN, 0}, {errPipe[0], POLLIN, 0}};
     std::string* sinks[2] = {&result.out, &result.err};
-    int open = 2;
+    int open = outRead >= 0 ? 2 : 1;
     bool timedOut = false;
     while (open > 0) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
