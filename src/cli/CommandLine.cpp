@@ -116,8 +116,11 @@ std::string UsageText()
            "      --help        print this help and exit\n"
            "      --version     print the version and exit\n"
            "\n"
-           "Exit status: 0 when every query got an answer, 1 when one got none, 2 for bad\n"
-           "usage.\n";
+           "On a terminal, control characters in answers are shown as \\xHH.\n"
+           "\n"
+           "Exit status: 0 when every query got an answer, 1 when one got none or the\n"
+           "answer could not be written, 2 for bad usage (a query holding a control\n"
+           "character included).\n";
 }
 
 } // namespace whois::cli
