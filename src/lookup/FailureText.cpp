@@ -33,6 +33,8 @@ constexpr std::array kFailureWords{
           "本次查询中已在{connect}内未能连接{addresses}，不再重试",
           "no connection within {connect} earlier in this lookup{addresses}; not tried again"},
     Words{FailureReason::ConnectReset, "连接被重置", "connection reset"},
+    Words{FailureReason::PrivateAddress, "服务器位于本机或内网地址，未连接",
+          "at a private or local address, not connected"},
     Words{FailureReason::ClosedWithoutAnswer, "服务器未作回答即关闭连接",
           "closed without an answer"},
     Words{FailureReason::ResetWithoutAnswer, "连接被重置，服务器未作回答",
@@ -222,6 +224,8 @@ FailureReason FailureFromConnect(ConnectFailure failure)
         return FailureReason::KnownUnresponsive;
     case ConnectFailure::Reset:
         return FailureReason::ConnectReset;
+    case ConnectFailure::PrivateAddress:
+        return FailureReason::PrivateAddress;
     }
     return FailureReason::Refused;
 }

@@ -25,6 +25,7 @@ enum class FailureReason {
     ConnectTimedOut,     // no connection within the bound
     KnownUnresponsive,   // its addresses gave no connection earlier in this lookup
     ConnectReset,        // the connection was reset while it was being made
+    PrivateAddress,      // the server is at a private address, where it may not be asked
     ClosedWithoutAnswer, // connected, then closed before sending a byte
     ResetWithoutAnswer,  // connected, then reset before sending a byte
     SilentWithoutAnswer, // connected, then sent nothing until the silence or deadline bound

@@ -15,6 +15,7 @@ enum class ConnectFailure {
     TimedOut,          // no connection within the time allowed once the name was known
     KnownUnresponsive, // every address already gave no connection within the time allowed
     Reset,             // the connection was reset while it was being made
+    PrivateAddress,    // every address is private, and the connection may not go there
 };
 
 // How a connection that was made came to its end.

@@ -112,7 +112,7 @@ TcpClient::~TcpClient()
     Disconnect();
 }
 
-void TcpClient::Connect(const std::string& host, int port, std::string request)
+void TcpClient::Connect(const std::string& host, int port, std::string request, AddressRule rule)
 {
     port = std::max(port, kLowestPort);
     Disconnect();
@@ -120,6 +120,7 @@ void TcpClient::Connect(const std::string& host, int port, std::string request)
 
     connecting_ = true;
     port_ = port;
+    rule_ = rule;
     sawRefused_ = sawUnreachable_ = sawReset_ = sawTimeout_ = sawSkipped_ = false;
     unresponsive_.clear();
     insideConnect_ = true;
@@ -153,6 +154,14 @@ void TcpClient::OnResolved(ResolveResult result)
     if (result.addresses.empty()) {
         Fail(result.failure);
         return;
+    }
+    if (rule_ == AddressRule::PublicOnly) {
+        std::erase_if(result.addresses,
+                      [](const ResolvedAddress& address) { return IsPrivateAddress(address); });
+        if (result.addresses.empty()) {
+            Fail(ConnectFailure::PrivateAddress);
+            return;
+        }
     }
     // The attempts get their own time, however long the name took.
     if (deadline_) {
@@ -299,6 +308,7 @@ void TcpClient::Win(int fd, const ResolvedAddress& address)
     AbandonAttempts();
     connecting_ = false;
     peerAddress_ = NumericAddress(address);
+    peerIsPrivate_ = IsPrivateAddress(address);
     const std::uint64_t generation = ++generation_;
     watch_ = loop_.WatchReadable(socket_, [this, generation] { OnReadable(generation); });
     if (insideConnect_) {
@@ -396,6 +406,7 @@ void TcpClient::Disconnect()
     }
     connected_ = false;
     peerAddress_.clear();
+    peerIsPrivate_ = false;
 }
 
 void TcpClient::Prepare(const std::string& host)

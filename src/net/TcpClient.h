@@ -2,6 +2,7 @@
 
 #include "net/ConnectFailure.h"
 #include "net/EventLoop.h"
+#include "net/PrivateAddress.h"
 #include "net/Resolver.h"
 
 #include <chrono>
@@ -44,7 +45,10 @@ class TcpClient {
     // raised from the event loop, never inside Connect. `request`, when given, is sent the
     // moment the connection is made, before `Connected` is raised: for a peer that answers
     // at once (a name resolved lately, a nearby server) that is before Connect returns.
-    void Connect(const std::string& host, int port, std::string request = {});
+    // With AddressRule::PublicOnly, private addresses (IsPrivateAddress) are skipped; when
+    // the name has no other, `ConnectFailed` says PrivateAddress and nothing was tried.
+    void Connect(const std::string& host, int port, std::string request = {},
+                 AddressRule rule = AddressRule::Any);
 
     // Addresses (numeric, as PeerAddress gives them) that later Connects do not try: an
     // address that gave no connection within the bound is not waited for again. When every
@@ -71,6 +75,8 @@ class TcpClient {
 
     // The numeric address of the peer connected to ("192.0.2.1", "2001:db8::1"), or empty.
     std::string PeerAddress() const;
+    // Whether the peer connected to is at a private address; false without a connection.
+    bool PeerIsPrivate() const { return peerIsPrivate_; }
 
     // Bound by the owner; an unbound event does nothing. Handlers may call back into the
     // client, Disconnect and Connect included, and may destroy it.
@@ -109,6 +115,7 @@ class TcpClient {
     // interleaved), the attempts in flight and what the failed ones said.
     bool connecting_ = false;
     int port_ = 0;
+    AddressRule rule_ = AddressRule::Any;
     std::optional<Resolver::RequestId> lookup_;
     bool awaitingLookup_ = false;
     std::vector<ResolvedAddress> untried_;
@@ -134,6 +141,7 @@ class TcpClient {
     int socket_ = -1;
     bool connected_ = false;
     std::string peerAddress_;
+    bool peerIsPrivate_ = false;
     std::optional<EventLoop::WatchId> watch_;
     // Changes with every connection, so readiness of a dropped one is recognised and ignored.
     std::uint64_t generation_ = 0;

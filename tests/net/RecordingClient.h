@@ -34,6 +34,8 @@ inline const char* FailureName(ConnectFailure failure)
         return "TimedOut";
     case ConnectFailure::Reset:
         return "Reset";
+    case ConnectFailure::PrivateAddress:
+        return "PrivateAddress";
     }
     return "?";
 }

@@ -5,6 +5,7 @@
 #include "support/FullBacklogListener.h"
 #include "support/LoopbackWhoisServer.h"
 #include "support/OpenDescriptors.h"
+#include "support/PrivateNetwork.h"
 #include "support/RefusingPort.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +69,7 @@ TEST_P(TcpClientReachTest, ConnectsFromTheLoopAndLooksUpOnlyNames)
     EXPECT_FALSE(peer.client.IsConnecting());
     EXPECT_TRUE(peer.client.IsConnected());
     EXPECT_EQ(peer.client.PeerAddress(), c.serverAddress);
+    EXPECT_TRUE(peer.client.PeerIsPrivate());
     EXPECT_EQ(peer.resolver.Asked(), c.lookups);
     EXPECT_TRUE(server.WaitForConnection(0, Accepted));
     // Only the winning socket is left, watched for reading; no timer remains.
@@ -191,6 +193,68 @@ INSTANTIATE_TEST_SUITE_P(
                     {kName},
                     "failed:Refused"}),
     test::CaseName());
+
+// A connection that may reach public addresses only, as one a server on the Internet named:
+// a host with no public address fails from the loop, and no connection is tried.
+struct PublicOnlyCase : test::NamedCase {
+    std::string host;
+    Strings addresses; // what kName resolves to
+};
+
+class TcpClientPublicOnlyTest : public testing::TestWithParam<PublicOnlyCase> {};
+
+TEST_P(TcpClientPublicOnlyTest, RefusesAHostWithOnlyPrivateAddresses)
+{
+    const PublicOnlyCase& c = GetParam();
+    LoopbackWhoisServer server({test::Silent()});
+    test::RecordingClient peer;
+    peer.resolver.Add(kName, c.addresses);
+
+    peer.client.Connect(c.host, server.Port(), "example.com\r\n", AddressRule::PublicOnly);
+    EXPECT_TRUE(peer.outcomes.empty());
+    ASSERT_TRUE(peer.RunUntilOutcome());
+
+    EXPECT_EQ(peer.outcomes, Strings({"failed:PrivateAddress"}));
+    EXPECT_FALSE(peer.client.PeerIsPrivate());
+    EXPECT_EQ(peer.loop.WatchCount(), 0u);
+    EXPECT_EQ(peer.loop.TimerCount(), 0u);
+    EXPECT_EQ(server.ConnectionCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, TcpClientPublicOnlyTest,
+    testing::Values(PublicOnlyCase{{"Loopback"}, "127.0.0.1", {}},
+                    PublicOnlyCase{{"ShortLoopback"}, "127.1", {}},
+                    PublicOnlyCase{{"UnspecifiedReachesThisMachine"}, "0.0.0.0", {}},
+                    PublicOnlyCase{{"MappedLoopback"}, "::ffff:127.0.0.1", {}},
+                    PublicOnlyCase{{"NameOfLoopbackAddresses"}, kName, {"127.0.0.1", "::1"}},
+                    PublicOnlyCase{{"NameOfPrivateNetworks"}, kName, {"10.0.0.1", "fd00::1"}}),
+    test::CaseName());
+
+// With a public address beside the private ones, only the public one is tried.
+TEST(TcpClientPublicOnlyTest, SkipsThePrivateAddressesOfAName)
+{
+    const bool ran = test::RunInPrivateNetwork([] {
+        LoopbackWhoisServer loopback({test::Silent()});
+        LoopbackWhoisServer publicServer({test::Silent()}, loopback.Port(), 30s,
+                                         test::kPublicAddress1);
+        ASSERT_TRUE(publicServer.Listening());
+        test::RecordingClient peer;
+        peer.resolver.Add(kName, {"127.0.0.1", test::kPublicAddress1, "::1"});
+
+        peer.client.Connect(kName, loopback.Port(), "example.com\r\n", AddressRule::PublicOnly);
+        ASSERT_TRUE(peer.RunUntilOutcome());
+
+        EXPECT_EQ(peer.outcomes, Strings({"connected"}));
+        EXPECT_EQ(peer.client.PeerAddress(), test::kPublicAddress1);
+        EXPECT_FALSE(peer.client.PeerIsPrivate());
+        EXPECT_TRUE(publicServer.WaitForConnection(0, Accepted));
+        EXPECT_EQ(loopback.ConnectionCount(), 0u);
+    });
+    if (!ran) {
+        GTEST_SKIP() << "no network namespace can be made here";
+    }
+}
 
 // Ports below 1 are taken as port 1, which only root may listen on. One server serves all the
 // ports, so parallel test processes never compete for port 1 among themselves.

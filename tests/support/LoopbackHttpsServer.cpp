@@ -149,7 +149,7 @@ std::string HttpsRequestRecord::Header(std::string_view name) const
 }
 
 LoopbackHttpsServer::LoopbackHttpsServer(const ServerCertificate& certificate,
-                                         std::chrono::seconds lifetime)
+                                         std::chrono::seconds lifetime, const char* bindAddress)
     : end_(Clock::now() + lifetime), others_(Respond(404, {}, {}))
 {
     IgnoreBrokenPipes();
@@ -167,9 +167,9 @@ LoopbackHttpsServer::LoopbackHttpsServer(const ServerCertificate& certificate,
     }
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+    if (::inet_pton(AF_INET, bindAddress, &address.sin_addr) != 1 ||
+        ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(fd, 64) != 0 ||
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         ::close(fd);

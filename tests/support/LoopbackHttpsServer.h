@@ -50,17 +50,18 @@ struct HttpsRequestRecord {
     std::string Header(std::string_view name) const;
 };
 
-// An HTTPS/1.1 server on 127.0.0.1 for tests: it listens on an ephemeral port with the given
-// certificate, serves each connection (keep-alive included) on a thread of its own with the
-// replies scripted per target, and records every request. Unscripted targets get a 404 with
-// an empty body. It stops when destroyed and by itself once `lifetime` has passed, so no test
-// can hang on it.
+// An HTTPS/1.1 server on 127.0.0.1 (or another IPv4 address of this machine) for tests: it
+// listens on an ephemeral port with the given certificate, serves each connection
+// (keep-alive included) on a thread of its own with the replies scripted per target, and
+// records every request. Unscripted targets get a 404 with an empty body. It stops when
+// destroyed and by itself once `lifetime` has passed, so no test can hang on it.
 class LoopbackHttpsServer {
   public:
     using Clock = std::chrono::steady_clock;
 
     explicit LoopbackHttpsServer(const ServerCertificate& certificate,
-                                 std::chrono::seconds lifetime = std::chrono::seconds{30});
+                                 std::chrono::seconds lifetime = std::chrono::seconds{30},
+                                 const char* bindAddress = "127.0.0.1");
     ~LoopbackHttpsServer();
     LoopbackHttpsServer(const LoopbackHttpsServer&) = delete;
     LoopbackHttpsServer& operator=(const LoopbackHttpsServer&) = delete;
