@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include <sys/socket.h>
+
 namespace whois {
 
 namespace {
@@ -66,6 +68,69 @@ struct HttpClient::Transfer {
     bool tooLarge = false;
     // Set for a request that failed before reaching curl: its delivery is this timer.
     std::optional<EventLoop::TimerId> failTimer;
+
+    // The address rule's bookkeeping: the hop being made (each redirect is one), the
+    // connections refused and opened on it, a reused one refused, and whether the first hop
+    // was made to a private address.
+    long hop = 0;
+    int refusedOnHop = 0;
+    int openedOnHop = 0;
+    bool refusedReused = false;
+    bool firstHopPrivate = false;
+
+    // Whether the rule lets this hop reach an address that is `addressPrivate`.
+    bool MayReach(bool addressPrivate)
+    {
+        long redirects = 0;
+        Curl()->easy_getinfo(easy, CURLINFO_REDIRECT_COUNT, &redirects);
+        if (redirects != hop) {
+            hop = redirects;
+            refusedOnHop = openedOnHop = 0;
+        }
+        switch (request.addressRule) {
+        case AddressRule::Any:
+            return true;
+        case AddressRule::PublicOnly:
+            return !addressPrivate;
+        case AddressRule::PublicAfterFirstHop:
+            return hop == 0 || firstHopPrivate || !addressPrivate;
+        }
+        return !addressPrivate;
+    }
+
+    bool RefusedEveryAddress() const
+    {
+        return refusedReused || (refusedOnHop > 0 && openedOnHop == 0);
+    }
+
+    // A new connection: refused before any packet leaves when the rule forbids its address.
+    static curl_socket_t OnOpenSocket(void* self, curlsocktype purpose, curl_sockaddr* address)
+    {
+        auto& transfer = *static_cast<Transfer*>(self);
+        if (purpose == CURLSOCKTYPE_IPCXN &&
+            !transfer.MayReach(IsPrivateAddress(address->addr, address->addrlen))) {
+            ++transfer.refusedOnHop;
+            return CURL_SOCKET_BAD;
+        }
+        ++transfer.openedOnHop;
+        return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    }
+
+    // Every connection, a reused one too, before the request goes out on it.
+    static int OnPrerequest(void* self, char* peerAddress, char* /*localAddress*/, int /*peerPort*/,
+                            int /*localPort*/)
+    {
+        auto& transfer = *static_cast<Transfer*>(self);
+        const bool addressPrivate = IsPrivateAddress(std::string_view(peerAddress));
+        if (!transfer.MayReach(addressPrivate)) {
+            transfer.refusedReused = true;
+            return CURL_PREREQFUNC_ABORT;
+        }
+        if (transfer.hop == 0) {
+            transfer.firstHopPrivate = addressPrivate;
+        }
+        return CURL_PREREQFUNC_OK;
+    }
 
     static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self)
     {
@@ -183,6 +248,12 @@ HttpClient::RequestId HttpClient::Get(HttpRequest request, Done done)
     Curl()->easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
     Curl()->easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.error.data());
     Curl()->easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
+    if (r.addressRule != AddressRule::Any) {
+        Curl()->easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &Transfer::OnOpenSocket);
+        Curl()->easy_setopt(easy, CURLOPT_OPENSOCKETDATA, &transfer);
+        Curl()->easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Transfer::OnPrerequest);
+        Curl()->easy_setopt(easy, CURLOPT_PREREQDATA, &transfer);
+    }
 
     // Adding asks for a zero timer through OnTimer; the transfer starts when the loop runs it.
     if (Curl()->multi_add_handle(Multi(multi_), easy) != CURLM_OK) {
@@ -312,11 +383,14 @@ void HttpClient::FinishDone()
         curl_off_t handshakeMicros = 0;
         char* effectiveUrl = nullptr;
         char* contentType = nullptr;
+        char* peerAddress = nullptr;
         Curl()->easy_getinfo(easy, CURLINFO_SSL_VERIFYRESULT, &verifyResult);
         Curl()->easy_getinfo(easy, CURLINFO_APPCONNECT_TIME_T, &handshakeMicros);
         Curl()->easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &response.status);
         Curl()->easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effectiveUrl);
         Curl()->easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &contentType);
+        Curl()->easy_getinfo(easy, CURLINFO_PRIMARY_IP, &peerAddress);
+        response.peerAddress = peerAddress != nullptr ? peerAddress : "";
         response.effectiveUrl = effectiveUrl != nullptr ? effectiveUrl : transfer.request.url;
         response.host = SchemeAndHost(response.effectiveUrl).second;
         response.contentType = contentType != nullptr ? contentType : "";
@@ -327,8 +401,9 @@ void HttpClient::FinishDone()
                 ParseRetryAfter(retryAfter->value, std::chrono::system_clock::now());
         }
         if (code != CURLE_OK) {
-            response.failure = transfer.tooLarge
-                                   ? HttpFailure::TooLarge
+            response.failure = transfer.tooLarge ? HttpFailure::TooLarge
+                               : transfer.RefusedEveryAddress()
+                                   ? HttpFailure::PrivateAddress
                                    : FailureFromCurl(code, verifyResult, transfer.error.data(),
                                                      handshakeMicros > 0);
             response.detail =

@@ -39,6 +39,8 @@ std::string_view HttpFailureName(HttpFailure failure)
         return "TooManyRedirects";
     case HttpFailure::Reset:
         return "Reset";
+    case HttpFailure::PrivateAddress:
+        return "PrivateAddress";
     case HttpFailure::Other:
         return "Other";
     }

@@ -25,7 +25,8 @@ enum class HttpFailure {
     TlsOther,
     TooLarge, // the body would pass the cap
     TooManyRedirects,
-    Reset, // the connection broke before the response was whole
+    Reset,          // the connection broke before the response was whole
+    PrivateAddress, // the request's address rule refused every address of a server
     Other,
 };
 
@@ -40,6 +41,7 @@ struct HttpResponse {
     std::string contentType;
     std::string effectiveUrl; // after redirects
     std::string host;         // of effectiveUrl
+    std::string peerAddress;  // numeric, of the last connection used; empty when none was
     std::chrono::milliseconds elapsed{};
     std::optional<std::chrono::seconds> retryAfter;
 };

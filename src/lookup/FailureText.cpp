@@ -82,6 +82,8 @@ constexpr std::array kHttpWords{
     HttpWords{HttpFailure::TooManyRedirects, "重定向超过 {redirects} 次",
               "more than {redirects} redirects"},
     HttpWords{HttpFailure::Reset, "连接被重置", "connection reset"},
+    HttpWords{HttpFailure::PrivateAddress, "服务器位于本机或内网地址，未询问",
+              "at a private or local address, not asked"},
     HttpWords{HttpFailure::Other, "请求失败", "the request failed"},
 };
 
