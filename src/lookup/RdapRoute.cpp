@@ -212,6 +212,10 @@ void RdapRoute::Ask(const std::string& url, Stage stage)
 void RdapRoute::Send(const std::string& url, Stage stage)
 {
     HttpRequest request = MakeHttpRequest(options_, url, "application/rdap+json, application/json");
+    // The registry's server is the bootstrap data's and may be anywhere, a server of the
+    // user's own network included; where it sends the request on may be there only if it is.
+    request.addressRule =
+        stage == Stage::Registry ? AddressRule::PublicAfterFirstHop : registrarRule_;
     httpRequest_ = http_.Get(std::move(request), [this, stage](HttpResponse response) {
         httpRequest_.reset();
         if (ticket_ && pacer_ != nullptr) {
@@ -302,6 +306,8 @@ void RdapRoute::OnResponse(HttpResponse response, Stage stage)
         if (!link.empty() && link != result.url) {
             registry_ = std::move(result);
             registrarUrl_ = link;
+            registrarRule_ =
+                IsPrivateAddress(response.peerAddress) ? AddressRule::Any : AddressRule::PublicOnly;
             retried_ = false;
             Ask(link, Stage::Registrar);
             return;

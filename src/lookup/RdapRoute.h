@@ -46,7 +46,8 @@ struct RdapResult {
 
 // Asks RDAP for the record of a domain, an IP address or an AS number: the registry's server
 // that the bootstrap data names, then, in one hop, the registrar's server that the registry's
-// answer links to. Over HTTPS only; nothing blocks the thread.
+// answer links to. Over HTTPS only; nothing blocks the thread. Redirects and the registrar's
+// link reach private addresses only when the server that sent them is at one.
 class RdapRoute {
   public:
     using Done = std::function<void(RdapResult)>;
@@ -88,6 +89,8 @@ class RdapRoute {
     std::string name_; // what is asked for, for "No match" lines
     std::string registryUrl_;
     std::string registrarUrl_;
+    // A registry at a private address may link anywhere; one at a public address only there.
+    AddressRule registrarRule_ = AddressRule::PublicOnly;
     bool retried_ = false;
     RdapResult registry_; // the registry's answer while the registrar's is awaited
     std::optional<HttpClient::RequestId> httpRequest_;
