@@ -1,6 +1,7 @@
 #include "lookup/NextWhoisServer.h"
 
 #include "lookup/FindReferralServer.h"
+#include "naming/IdnaHostName.h"
 
 #include <algorithm>
 #include <optional>
@@ -56,13 +57,77 @@ std::optional<std::string_view> LastValue(std::string_view answer, std::string_v
     return found;
 }
 
-// A host name as a referral may carry it: letters, digits, '-', '.', nothing else.
-bool IsHostName(std::string_view host)
+constexpr std::size_t kMaxNameBytes = 253;
+constexpr std::size_t kMaxLabelBytes = 63;
+// Far beyond what a name of 253 bytes in A-labels can come from; longer values are not read.
+constexpr std::size_t kMaxValueBytes = 1024;
+
+bool IsLdhLabel(std::string_view label)
 {
-    return !host.empty() && std::all_of(host.begin(), host.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-               c == '-' || c == '.';
-    });
+    return !label.empty() && label.size() <= kMaxLabelBytes && label.front() != '-' &&
+           label.back() != '-' && std::all_of(label.begin(), label.end(), [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '-';
+           });
+}
+
+// Whether `value` names a host to connect to: an ASCII host name, or a name whose IDNA form
+// is one.
+bool IsHostName(std::string_view value)
+{
+    if (value.empty() || value.size() > kMaxValueBytes) {
+        return false;
+    }
+    const std::optional<std::string> ascii = IdnaHostName(Text(value));
+    if (!ascii) {
+        return false;
+    }
+    std::string_view name = *ascii;
+    if (name.ends_with('.')) {
+        name.remove_suffix(1);
+    }
+    if (name.empty() || name.size() > kMaxNameBytes) {
+        return false;
+    }
+    for (std::size_t begin = 0;;) {
+        const std::size_t end = std::min(name.find('.', begin), name.size());
+        if (!IsLdhLabel(name.substr(begin, end - begin))) {
+            return false;
+        }
+        if (end == name.size()) {
+            return true;
+        }
+        begin = end + 1;
+    }
+}
+
+// The referral a rule found in `value`: followed when it is a host name.
+Referral Checked(std::string_view value)
+{
+    value = TrimmedValue(value);
+    if (value.empty()) {
+        return {};
+    }
+    return IsHostName(value) ? Referral{Text(value), {}} : Referral{{}, Text(value)};
+}
+
+Referral AddressRegistryRule(std::string_view answer)
+{
+    const auto value = LastValue(answer, "ReferralServer:");
+    constexpr std::string_view kScheme = "whois://";
+    if (!value || !StartsWithKey(*value, kScheme)) {
+        return {};
+    }
+    std::string_view host = value->substr(kScheme.size());
+    host = host.substr(0, host.find('/'));
+    const std::size_t colon = host.find(':');
+    if (colon != std::string_view::npos) {
+        if (host.substr(colon + 1) != "43") {
+            return {};
+        }
+        host = host.substr(0, colon);
+    }
+    return Checked(host);
 }
 
 // Whether the name of the field on `line` (what comes before its first colon) ends with
@@ -98,45 +163,47 @@ Text ReferralHint(std::string_view lines, bool fromIana)
     return {};
 }
 
-Text IanaReferral(std::string_view answer)
+Referral IanaWhoisReferral(std::string_view answer)
 {
     for (const std::string_view key : {"refer:", "whois:"}) {
         if (const auto value = LastValue(answer, key)) {
-            return IsHostName(*value) ? Text(*value) : Text();
+            return Checked(*value);
         }
     }
     return {};
 }
 
+Text IanaReferral(std::string_view answer)
+{
+    return IanaWhoisReferral(answer).server;
+}
+
 Text AddressRegistryReferral(std::string_view answer)
 {
-    const auto value = LastValue(answer, "ReferralServer:");
-    constexpr std::string_view kScheme = "whois://";
-    if (!value || !StartsWithKey(*value, kScheme)) {
-        return {};
-    }
-    std::string_view host = value->substr(kScheme.size());
-    host = host.substr(0, host.find('/'));
-    const std::size_t colon = host.find(':');
-    if (colon != std::string_view::npos) {
-        if (host.substr(colon + 1) != "43") {
-            return {};
+    return AddressRegistryRule(answer).server;
+}
+
+Referral NextWhoisReferral(std::string_view answer, bool fromIana)
+{
+    Referral referral = Checked(FindReferralServer(answer));
+    const auto orNext = [&referral](Referral next) {
+        if (referral.server.empty()) {
+            referral.server = std::move(next.server);
+            if (referral.rejected.empty()) {
+                referral.rejected = std::move(next.rejected);
+            }
         }
-        host = host.substr(0, colon);
+    };
+    if (fromIana) {
+        orNext(IanaWhoisReferral(answer));
     }
-    return IsHostName(host) ? Text(host) : Text();
+    orNext(AddressRegistryRule(answer));
+    return referral;
 }
 
 Text NextWhoisServer(std::string_view answer, bool fromIana)
 {
-    Text server = FindReferralServer(answer);
-    if (server.empty() && fromIana) {
-        server = IanaReferral(answer);
-    }
-    if (server.empty()) {
-        server = AddressRegistryReferral(answer);
-    }
-    return server;
+    return NextWhoisReferral(answer, fromIana).server;
 }
 
 } // namespace whois
