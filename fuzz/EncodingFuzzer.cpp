@@ -88,11 +88,11 @@ void CheckDecoding(std::string_view received)
     Require(RoundTrip(decoded) == decoded);
 
     const Text referral = FindReferralServer(decoded);
-    // Every referral rule gives a server name or nothing, and the first rule decides.
+    // Every referral rule gives a host name or nothing: no space, scheme, port or path.
     for (const bool fromIana : {false, true}) {
-        const Text next = NextWhoisServer(decoded, fromIana);
-        Require(referral.empty() || next == referral);
-        Require(next.find('\n') == Text::npos);
+        const Referral next = NextWhoisReferral(decoded, fromIana);
+        Require(next.server.find_first_of(" \t\r\n/:") == Text::npos);
+        Require(NextWhoisServer(decoded, fromIana) == next.server);
     }
     Require(referral == ReferralByScan(decoded));
     Require(referral.empty() || decoded.find(referral) != Text::npos);
