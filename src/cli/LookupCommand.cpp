@@ -131,6 +131,9 @@ class Reporter : public LookupObserver {
             }
         }
         Say(line + ", " + std::to_string(report.elapsed.count()) + " ms");
+        if (!report.notFollowed.empty()) {
+            Say("not following \"" + report.notFollowed + "\": not a host name");
+        }
     }
     void LookupFinished(const LookupOutcome& finished) override
     {

@@ -260,8 +260,14 @@ void Lookup::ConnectExchange()
     client_.SkipAddresses(query.unresponsive);
     // An empty host fails at once, from the event loop, as a name that cannot be looked up.
     // The request goes out the moment the connection is made.
+    // A server that an answer named is reached at a public address only, unless the server
+    // that named it is itself at a private one (a user's own server, a test's).
+    const bool named =
+        exchange.step == RouteStep::Referral || exchange.step == RouteStep::IanaNamed;
+    const AddressRule rule =
+        named && !query.answeredFromPrivate ? AddressRule::PublicOnly : AddressRule::Any;
     client_.Connect(IdnaHostName(exchange.server).value_or(std::string()), limits_.whoisPort,
-                    exchange.request + "\r\n");
+                    exchange.request + "\r\n", rule);
     if (query.route.Path().size() == 1 && limits_.followReferrals) {
         // While the first server is reached and answers.
         PrepareReferralSearch();
@@ -308,6 +314,7 @@ void Lookup::OnConnected()
     Query& query = *query_;
     query.exchange->connected = true;
     query.exchange->address = client_.PeerAddress();
+    query.exchange->peerPrivate = client_.PeerIsPrivate();
     if (query.patienceTimer) {
         loop_.CancelTimer(*query.patienceTimer);
         query.patienceTimer.reset();
@@ -481,13 +488,17 @@ void Lookup::AnswerArrived(std::string bytes, AnswerEnd end)
     Port43Reading reading;
     reading.kind = read.kind;
     reading.nextToNothing = bytes.size() < kShortRegistryAnswer;
+    Referral referral;
     if (exchange.step == RouteStep::Iana) {
-        reading.named = IanaReferral(answer.decoded);
+        referral = IanaWhoisReferral(answer.decoded);
+        reading.named = referral.server;
         reading.ianaOwnRecord =
             IsIanaOwnRecord(answer.decoded, reading.named, query.request, limits_.ianaServer);
     } else if (limits_.followReferrals && read.kind == Port43Reading::Kind::Record) {
-        reading.named = NextWhoisServer(answer.decoded, false);
+        referral = NextWhoisReferral(answer.decoded, false);
+        reading.named = referral.server;
     }
+    query.answeredFromPrivate = exchange.peerPrivate;
     if (read.kind == Port43Reading::Kind::Limited) {
         ServerFailure limited{exchange.server, FailureReason::Limited};
         limited.wait = read.wait;
@@ -502,6 +513,7 @@ void Lookup::AnswerArrived(std::string bytes, AnswerEnd end)
         report.elapsed = Since(exchange.startedAt);
         report.end = end;
         report.reading = read.kind;
+        report.notFollowed = referral.rejected;
         if (read.kind == Port43Reading::Kind::Limited) {
             report.failure = query.failures.back();
         }

@@ -31,6 +31,7 @@ struct ExchangeReport {
     std::optional<ServerFailure> failure;       // no record from it, and why
     AnswerEnd end = AnswerEnd::Closed;          // how the answer ended, when there was one
     std::optional<Port43Reading::Kind> reading; // port 43: what the answer was read as
+    std::string notFollowed; // a referral the answer named that is no host name, not followed
 };
 
 // What a lookup ended with.

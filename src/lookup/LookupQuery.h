@@ -29,6 +29,7 @@ struct Lookup::Exchange {
     bool connecting = false;                   // the leave was given
     std::chrono::steady_clock::time_point startedAt;
     std::string address;           // the address connected to
+    bool peerPrivate = false;      // that address is loopback, private or link-local
     bool referralLookedUp = false; // the name it refers to is being resolved ahead
     std::size_t linesRead = 0;     // the answer's bytes looked through for that name
 };
@@ -61,6 +62,8 @@ struct Lookup::Query {
     std::optional<RdapResult> rdapAnswer; // the RDAP answer the route is deciding on
     std::vector<ServerFailure> failures;
     std::string lastTried; // the last server that was asked
+    // The last server that answered is at a private address: the servers it names may be too.
+    bool answeredFromPrivate = false;
 
     // What the boxes show, and what they showed when the latest follow-up started.
     struct Shown {
