@@ -54,8 +54,8 @@ LookupSession::LookupSession(EventLoop& loop, Resolver& resolver, LookupState& s
     : own_(std::make_unique<LookupServices>(loop, options)), services_(*own_),
       client_(loop, resolver, options.connectTimeout),
       rdapRoute_(services_.Http(), loop, options.rdap, services_.Pacer()),
-      lookup_(state, client_, boxes, loop, WithBounds(options.limits, options),
-              &services_.Routes(), observer, &rdapRoute_, &services_.Rdap(), services_.Pacer())
+      lookup_(state, client_, boxes, loop, WithBounds(options.limits, options), &services_.Routes(),
+              observer, &rdapRoute_, &services_.Rdap(), services_.Pacer())
 {
 }
 
@@ -64,8 +64,8 @@ LookupSession::LookupSession(EventLoop& loop, LookupServices& shared, Resolver& 
                              const Options& options)
     : services_(shared), client_(loop, resolver, options.connectTimeout),
       rdapRoute_(services_.Http(), loop, options.rdap, services_.Pacer()),
-      lookup_(state, client_, boxes, loop, WithBounds(options.limits, options),
-              &services_.Routes(), observer, &rdapRoute_, &services_.Rdap(), services_.Pacer())
+      lookup_(state, client_, boxes, loop, WithBounds(options.limits, options), &services_.Routes(),
+              observer, &rdapRoute_, &services_.Rdap(), services_.Pacer())
 {
 }
 

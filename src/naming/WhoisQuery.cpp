@@ -70,9 +70,13 @@ bool HasSpaceOrControl(std::string_view text)
            });
 }
 
-// "scheme://" as web addresses spell it: a letter, then letters, digits, '+', '-' or '.'.
+// "scheme://" as web addresses spell it: a letter, then letters, digits, '+', '-' or '.';
+// and "//", which begins an address that keeps the page's scheme.
 std::string_view WithoutScheme(std::string_view text)
 {
+    if (text.starts_with("//")) {
+        return text.substr(2);
+    }
     const std::size_t separator = text.find("://");
     if (separator == std::string_view::npos || separator == 0 || !IsAsciiLetter(text[0]) ||
         !std::all_of(text.begin(), text.begin() + separator, IsSchemeChar)) {

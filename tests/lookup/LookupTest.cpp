@@ -331,6 +331,38 @@ INSTANTIATE_TEST_SUITE_P(
         WireCase{{"KeywordQuery"}, " domain Example.COM", " domain Example.COM\r\n"}),
     test::CaseName());
 
+// The first server is named from the host the request is made from, never from the rest of
+// what was typed (a user name, a scheme, brackets).
+struct FirstServerCase : test::NamedCase {
+    const char* typed;
+    const char* firstName; // the first name the lookup resolves
+};
+
+class FirstServerTest : public LookupTest, public testing::WithParamInterface<FirstServerCase> {};
+
+TEST_P(FirstServerTest, IsNamedFromTheRequestsHost)
+{
+    resolver = test::MapResolver();
+    boxes.query = GetParam().typed;
+    Start(ShortBounds());
+
+    lookup->RunQuery();
+    ASSERT_TRUE(Finished());
+    ASSERT_FALSE(resolver.Asked().empty());
+    EXPECT_EQ(resolver.Asked().front(), GetParam().firstName);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FirstServerTest,
+    testing::Values(
+        FirstServerCase{
+            {"UserAndPassword"}, "https://user:secret@example.com/", "com.whois-servers.net"},
+        FirstServerCase{{"MailAddress"}, "mailto:a@example.com", "com.whois-servers.net"},
+        FirstServerCase{{"AddressWithoutScheme"}, "//example.com", "com.whois-servers.net"},
+        FirstServerCase{{"BracketedAddress"}, "http://[::1]:43/", kIana},
+        FirstServerCase{{"AsNumber"}, "AS15169", kIana}),
+    test::CaseName());
+
 } // namespace
 } // namespace whois
 

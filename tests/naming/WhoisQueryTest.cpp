@@ -31,6 +31,8 @@ INSTANTIATE_TEST_SUITE_P(
         QueryCase{{"Domain"}, "example.com", "example.com"},
         QueryCase{{"HostName"}, "Mail.Example.COM", "example.com"},
         QueryCase{{"WebAddress"}, "http://mail.example.com/path?x=1#top", "example.com"},
+        QueryCase{{"AddressWithoutScheme"}, "//mail.example.com/path", "example.com"},
+        QueryCase{{"UserAndPassword"}, "https://user:secret@example.com/", "example.com"},
         QueryCase{{"UserAndPort"}, "https://user:pw@www.example.co.uk:8443/x", "example.co.uk"},
         QueryCase{{"HostAndPort"}, "mail.example.com:8080", "example.com"},
         QueryCase{{"QueryWithoutPath"}, "example.com?q=1", "example.com"},
