@@ -15,7 +15,10 @@ struct CommandLine {
     bool follow = true;
     bool rdap = true;      // --no-rdap: port 43 only
     bool rdapOnly = false; // --rdap
-    bool json = false;     // --json: the RDAP answer's JSON as received
+    bool json = false;     // --json: one JSON object per query, a line each
+    std::string file;      // --file: more queries, one a line ("-": standard input)
+    int jobs = 4;          // --jobs: lookups at once
+    bool quiet = false;    // --quiet: no status line
     std::string caFile;    // --ca-file: trusted authorities instead of the system's
     bool verbose = false;
     bool help = false;

@@ -1,6 +1,10 @@
 #include "LookupCommand.h"
 
 #include "EscapeControls.h"
+#include "JsonResult.h"
+#include "LookupBatch.h"
+#include "QueryReader.h"
+#include "StatusLine.h"
 
 #include "encoding/CodePageConversion.h"
 #include "lookup/FailureText.h"
@@ -10,13 +14,13 @@
 #include "text/TextOperations.h"
 
 #include <chrono>
+#include <memory>
 #include <string_view>
+
+#include <unistd.h>
 
 namespace whois::cli {
 namespace {
-
-// Far beyond the longest route a lookup can take (six servers, each bounded).
-constexpr auto kLookupBound = std::chrono::minutes(10);
 
 // Names, queries and what servers said, inside a message: on the message's one line, their
 // control characters escaped.
@@ -63,41 +67,16 @@ const char* DescribeReading(Port43Reading::Kind kind)
     return "";
 }
 
-// The boxes of a window that is not there: the query as given, the answers kept. Writing
-// the result raises the content-changed event as the window's box does.
-class HeadlessBoxes : public LookupBoxes {
-  public:
-    std::string query; // UTF-8
-    LookupSession* session = nullptr;
-
-    Text ReadQueryBox() const override
-    {
-        return Utf16ToMultiByte(MultiByteToUtf16(query, CodePage::Utf8), CodePage::Cp936);
-    }
-    std::string ReadQueryBoxUtf8() const override { return query; }
-    void WriteServerBox(const std::string&) override {}
-    void WriteResultBox(const std::string&) override
-    {
-        if (session != nullptr) {
-            session->StartFollowUp();
-        }
-    }
-};
-
+// Each step of one lookup on standard error, for --verbose: with the query first when
+// several run at once.
 class Reporter : public LookupObserver {
   public:
-    Reporter(Output& err, bool verbose, const FailureBounds& bounds)
-        : err_(err), verbose_(verbose), bounds_(bounds)
+    Reporter(Output& err, StatusLine& status, const FailureBounds& bounds, std::string prefix)
+        : err_(err), status_(status), bounds_(bounds), prefix_(std::move(prefix))
     {
     }
 
-    std::optional<LookupOutcome> outcome;
-
-    void LookupStarted(const std::string& request) override
-    {
-        outcome.reset();
-        Say("request \"" + request + "\"");
-    }
+    void LookupStarted(const std::string& request) override { Say("request \"" + request + "\""); }
     void StepTaken(const StepReport& report) override
     {
         if (IsRdapStep(report.step)) {
@@ -135,24 +114,29 @@ class Reporter : public LookupObserver {
             Say("not following \"" + report.notFollowed + "\": not a host name");
         }
     }
+    void Paced(const std::string& server, bool waiting) override
+    {
+        if (waiting) {
+            Say(server + ": waiting for the server's query limits");
+        }
+    }
     void LookupFinished(const LookupOutcome& finished) override
     {
-        outcome = finished;
         Say(std::string("ended: ") + LookupEndingName(finished.ending));
     }
 
   private:
     void Say(const std::string& line)
     {
-        if (verbose_) {
-            err_ << "whois-lookup: " << Shown(line) << "\n";
-            err_.Flush();
-        }
+        status_.Clear();
+        err_ << "whois-lookup: " << Shown(prefix_ + line) << "\n";
+        err_.Flush();
     }
 
     Output& err_;
-    bool verbose_;
+    StatusLine& status_;
     FailureBounds bounds_;
+    std::string prefix_;
 };
 
 // A line of the lookup's own that follows `text`, on a line of its own.
@@ -164,62 +148,38 @@ void PrintWithEnd(Output& out, const std::string& text)
     }
 }
 
-} // namespace
-
-int RunLookups(const CommandLine& line, Output& out, Output& err)
+// Writes one query's result: the answer on standard output, reasons on standard error; or
+// one line of JSON. True when the query was answered or found no match.
+bool Report(const BatchResult& result, bool json, const FailureBounds& bounds, Output& out,
+            Output& err, bool& first, StatusLine& status)
 {
-    PollEventLoop loop;
-    SystemResolver resolver(loop);
-    // A worker starts while the lookup is set up, ready for the first server's name.
-    resolver.PrepareWorker();
-    LookupState state;
-    HeadlessBoxes boxes;
-
-    LookupSession::Options options = LookupSession::ProgramOptions("whois-lookup");
-    options.limits.whoisPort = line.port;
-    options.limits.firstServer = line.host;
-    options.limits.ianaServer = line.ianaServer;
-    options.limits.useRdap = line.rdap;
-    options.limits.rdapOnly = line.rdapOnly;
-    options.limits.language = Language::English;
-    options.rdap.caFile = line.caFile;
-    options.limits.followReferrals = line.follow;
-    Reporter reporter(err, line.verbose, LookupSession::BoundsOf(options));
-    LookupSession session(loop, resolver, state, boxes, &reporter, options);
-    boxes.session = &session;
-    const FailureBounds bounds = LookupSession::BoundsOf(options);
-
-    int status = 0;
-    bool first = true;
-    for (const std::string& query : line.queries) {
-        boxes.query = query;
-        reporter.outcome.reset();
-        session.RunQuery();
-        loop.RunUntil([&] { return reporter.outcome.has_value(); }, kLookupBound);
-        if (&query == &line.queries.back()) {
-            // No name is needed any more: the workers end while the answer is written out,
-            // rather than be stopped as the command exits.
-            resolver.DismissIdleWorkers();
+    const bool answered = result.refusal.empty() && result.outcome &&
+                          (result.outcome->ending == LookupEnding::Answered ||
+                           result.outcome->ending == LookupEnding::NoMatch);
+    if (json) {
+        out << JsonResult(result, bounds) << "\n";
+        out.Flush();
+        return answered;
+    }
+    const auto print = [&](const std::string& text) {
+        if (!first) {
+            out << "\n";
         }
-        if (!reporter.outcome) {
-            err << "whois-lookup: no answer for \"" << Shown(query) << "\"\n";
-            status = 1;
-            err.Flush();
-            continue;
-        }
-        const LookupOutcome& outcome = *reporter.outcome;
-        const auto print = [&](const std::string& text) {
-            if (!first) {
-                out << "\n";
-            }
-            first = false;
-            PrintWithEnd(out, text);
-            out.Flush();
-        };
+        first = false;
+        PrintWithEnd(out, text);
+        out.Flush();
+    };
+    status.Clear();
+    if (!result.refusal.empty()) {
+        err << "whois-lookup: " << Shown(result.refusal) << "\n";
+    } else if (!result.outcome) {
+        err << "whois-lookup: no answer for \"" << Shown(result.query) << "\"\n";
+    } else {
+        const LookupOutcome& outcome = *result.outcome;
         switch (outcome.ending) {
         case LookupEnding::Answered:
         case LookupEnding::NoMatch:
-            print(line.json && outcome.protocol == Protocol::Rdap ? outcome.json : outcome.answer);
+            print(outcome.answer);
             if (outcome.end != AnswerEnd::Closed) {
                 err << "whois-lookup: the answer from " << Shown(outcome.server) << " was "
                     << DescribeEnd(outcome.end) << "\n";
@@ -232,27 +192,79 @@ int RunLookups(const CommandLine& line, Output& out, Output& err)
             if (!outcome.answer.empty()) {
                 print(outcome.answer);
             }
-            err << "whois-lookup: limited: no record for \"" << Shown(query) << "\"\n";
+            err << "whois-lookup: limited: no record for \"" << Shown(result.query) << "\"\n";
             SayLines(err, FailureLines(outcome.failures, Language::English, bounds));
-            status = 1;
             break;
         case LookupEnding::NoService:
             print(outcome.text);
-            status = 1;
             break;
         case LookupEnding::Failed:
-            err << "whois-lookup: no answer for \"" << Shown(query) << "\"\n";
+            err << "whois-lookup: no answer for \"" << Shown(result.query) << "\"\n";
             SayLines(err, FailureLines(outcome.failures, Language::English, bounds));
-            status = 1;
             break;
         }
-        err.Flush();
-        if (out.Error() != 0) {
-            // Nothing more can be shown: no server is asked for it.
-            return 1;
-        }
     }
-    return status;
+    err.Flush();
+    return answered;
+}
+
+} // namespace
+
+int RunLookups(const CommandLine& line, Output& out, Output& err)
+{
+    QueryReader reader(line.queries, line.file);
+    if (!reader.Open()) {
+        err << "whois-lookup: " << Shown(reader.Error()) << "\n";
+        return 2;
+    }
+    PollEventLoop loop;
+    SystemResolver resolver(loop);
+    // A worker starts while the lookup is set up, ready for the first server's name.
+    resolver.PrepareWorker();
+
+    LookupOptions options = LookupSession::ProgramOptions("whois-lookup");
+    options.limits.whoisPort = line.port;
+    options.limits.firstServer = line.host;
+    options.limits.ianaServer = line.ianaServer;
+    options.limits.useRdap = line.rdap;
+    options.limits.rdapOnly = line.rdapOnly;
+    options.limits.language = Language::English;
+    options.limits.followReferrals = line.follow;
+    options.rdap.caFile = line.caFile;
+    // One query needs no pacing; many keep each server's limits.
+    const bool many = !line.file.empty() || line.queries.size() > 1;
+    options.pace = many;
+    const FailureBounds bounds = LookupSession::BoundsOf(options);
+
+    StatusLine status(STDERR_FILENO, many && !line.quiet && ::isatty(STDERR_FILENO) == 1);
+    const bool stdoutIsTerminal = ::isatty(STDOUT_FILENO) == 1;
+    LookupBatch batch(loop, resolver, std::move(options), line.jobs);
+    if (line.verbose) {
+        batch.SetStepObserver([&](const std::string& query) -> std::unique_ptr<LookupObserver> {
+            return std::make_unique<Reporter>(err, status, bounds, many ? query + ": " : "");
+        });
+    }
+
+    int exitStatus = 0;
+    bool first = true;
+    const auto emit = [&](BatchResult result) {
+        if (reader.Total() && result.index + 1 == *reader.Total()) {
+            // No name is needed any more: the workers end while the answer is written out,
+            // rather than be stopped as the command exits.
+            resolver.DismissIdleWorkers();
+        }
+        if (stdoutIsTerminal) {
+            status.Clear();
+        }
+        if (!Report(result, line.json, bounds, out, err, first, status)) {
+            exitStatus = 1;
+        }
+        // Nothing more can be shown: no server is asked for it.
+        return out.Error() == 0;
+    };
+    batch.Run(reader, emit, [&](const BatchProgress& progress) { status.Draw(progress); });
+    status.Clear();
+    return out.Error() != 0 ? 1 : exitStatus;
 }
 
 } // namespace whois::cli

@@ -11,4 +11,8 @@ namespace whois {
 // computes the path; creates nothing.
 std::optional<std::filesystem::path> CacheDirectory();
 
+// The program's configuration directory, "$XDG_CONFIG_HOME/whois-desktop", or
+// "$HOME/.config/whois-desktop", by the same rules. Only computes the path.
+std::optional<std::filesystem::path> ConfigDirectory();
+
 } // namespace whois

@@ -70,8 +70,7 @@ class Lookup {
 
     Lookup(LookupState& state, TcpClient& client, LookupBoxes& boxes, EventLoop& loop,
            Limits limits = {}, RouteCache* routes = nullptr, LookupObserver* observer = nullptr,
-           RdapRoute* rdap = nullptr, RdapData* rdapData = nullptr,
-           ServerPacer* pacer = nullptr);
+           RdapRoute* rdap = nullptr, RdapData* rdapData = nullptr, ServerPacer* pacer = nullptr);
     ~Lookup();
     Lookup(const Lookup&) = delete;
     Lookup& operator=(const Lookup&) = delete;

@@ -24,7 +24,7 @@ struct Lookup::Exchange {
     std::string request; // the line sent, without its line end
     std::string answer;  // the bytes so far
     bool connected = false;
-    bool patience = false; // RDAP races it if it does not connect in time
+    bool patience = false;                     // RDAP races it if it does not connect in time
     std::optional<ServerPacer::Ticket> ticket; // the pacer's leave to connect, asked or held
     bool connecting = false;                   // the leave was given
     std::chrono::steady_clock::time_point startedAt;

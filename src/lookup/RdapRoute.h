@@ -53,8 +53,7 @@ class RdapRoute {
     using Done = std::function<void(RdapResult)>;
 
     // With a pacer, requests to one host keep its limits across the lookups that share it.
-    RdapRoute(HttpClient& http, EventLoop& loop, RdapOptions options,
-              ServerPacer* pacer = nullptr);
+    RdapRoute(HttpClient& http, EventLoop& loop, RdapOptions options, ServerPacer* pacer = nullptr);
     ~RdapRoute();
     RdapRoute(const RdapRoute&) = delete;
     RdapRoute& operator=(const RdapRoute&) = delete;

@@ -85,8 +85,12 @@ ServerPacer::Clock::time_point ServerPacer::NextStart(const Host& host) const
     for (const RateLimit& limit : host.limits) {
         const auto count = static_cast<std::size_t>(std::max(limit.queries, 1));
         if (host.starts.size() >= count) {
-            // The start `count` back must leave the window before another may come.
-            next = std::max(next, host.starts[host.starts.size() - count] + limit.per);
+            // The start `count` back must leave the window before another may come; a little
+            // more, as the server counts queries when they arrive, which varies by a few
+            // milliseconds from when they leave.
+            const Clock::duration margin =
+                std::min<Clock::duration>(Clock::duration(limit.per) / 20, kLimitMargin);
+            next = std::max(next, host.starts[host.starts.size() - count] + limit.per + margin);
         }
     }
     return next;

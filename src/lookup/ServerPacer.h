@@ -37,6 +37,8 @@ class ServerPacer {
     static constexpr int kConnectionsPerHost = 2;
     // The pause after a refusal that states no wait.
     static constexpr std::chrono::seconds kDefaultPause{10};
+    // The most a limit's window is stretched by, to keep clear of the server's own count.
+    static constexpr std::chrono::seconds kLimitMargin{1};
 
     ServerPacer(EventLoop& loop, LimitsFor limits,
                 std::function<Clock::time_point()> now = Clock::now);

@@ -51,7 +51,14 @@ struct ServerTableParse {
 // parse would be an empty table (the tests make sure they parse).
 const ServerTable& BuiltInServerTable();
 
-// BuiltInServerTable().Find(host).
+// The user's own rows, read once from "servers.tsv" in the program's configuration directory
+// (the columns of data/servers/servers.tsv), for servers the program does not know or knows
+// otherwise: their limits, character set, aliases. Empty when there is no such file or it
+// does not parse (`UserServerTableError` then says why).
+const ServerTable& UserServerTable();
+const std::string& UserServerTableError();
+
+// The facts of `host`: the user's row for it, else the program's.
 const ServerFacts* FactsForServer(std::string_view host);
 
 } // namespace whois

@@ -90,7 +90,8 @@ TEST_F(ServerPacerTest, PublishedLimitsAreKept)
     const auto eu = TimesOf("whois.eu");
     ASSERT_EQ(eu.size(), 20u);
     EXPECT_LT(eu[14], 1s) << "15 within the first minute";
-    EXPECT_EQ(eu[15], 60s) << "the 16th waits for the first to leave the minute";
+    EXPECT_GE(eu[15], 60s) << "the 16th waits for the first to leave the minute";
+    EXPECT_LE(eu[15], 61s);
     const auto uk = TimesOf("whois.nic.uk");
     ASSERT_EQ(uk.size(), 20u);
     EXPECT_LT(uk[4], 1s);

@@ -18,22 +18,28 @@ namespace whois::test {
 
 namespace {
 
+// Both ends of a pseudo-terminal in raw mode (bytes pass unchanged).
+bool OpenTerminal(int& childEnd, int& readEnd)
+{
+    if (::openpty(&readEnd, &childEnd, nullptr, nullptr, nullptr) != 0) {
+        return false;
+    }
+    termios raw{};
+    ::tcgetattr(childEnd, &raw);
+    ::cfmakeraw(&raw);
+    ::tcsetattr(childEnd, TCSANOW, &raw);
+    ::fcntl(readEnd, F_SETFD, FD_CLOEXEC);
+    ::fcntl(childEnd, F_SETFD, FD_CLOEXEC);
+    return true;
+}
+
 // The ends for the child's standard output: the one it writes to (-1 for a file it opens
 // itself) and the one read here (-1 when nothing is read). False when they cannot be made.
 bool OpenStdout(const ChildStdout& to, int& childEnd, int& readEnd)
 {
     childEnd = readEnd = -1;
     if (to.terminal) {
-        if (::openpty(&readEnd, &childEnd, nullptr, nullptr, nullptr) != 0) {
-            return false;
-        }
-        termios raw{};
-        ::tcgetattr(childEnd, &raw);
-        ::cfmakeraw(&raw);
-        ::tcsetattr(childEnd, TCSANOW, &raw);
-        ::fcntl(readEnd, F_SETFD, FD_CLOEXEC);
-        ::fcntl(childEnd, F_SETFD, FD_CLOEXEC);
-        return true;
+        return OpenTerminal(childEnd, readEnd);
     }
     if (!to.file.empty()) {
         return true;
@@ -60,7 +66,9 @@ ChildResult RunChild(const std::vector<std::string>& argv,
     if (!OpenStdout(stdoutTo, outChild, outRead)) {
         return result;
     }
-    if (::pipe2(errPipe, O_CLOEXEC) != 0) {
+    const bool errOpened = stdoutTo.errTerminal ? OpenTerminal(errPipe[1], errPipe[0])
+                                                : ::pipe2(errPipe, O_CLOEXEC) == 0;
+    if (!errOpened) {
         ::close(outChild);
         ::close(outRead);
         return result;

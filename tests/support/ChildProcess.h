@@ -17,7 +17,8 @@ struct ChildResult {
 // pseudo-terminal in raw mode (bytes pass unchanged), read likewise; or a file.
 struct ChildStdout {
     bool terminal = false;
-    std::string file; // when not empty and not a terminal: opened for writing, nothing read
+    std::string file;         // when not empty and not a terminal: opened for writing, nothing read
+    bool errTerminal = false; // standard error a pseudo-terminal too, read into `err`
 };
 
 // Runs `argv` with `environment` added to this process's environment, no standard input,

@@ -78,6 +78,16 @@ LoopbackWhoisServer::LoopbackWhoisServer(std::vector<ConnectionScript> scripts, 
     acceptor_ = std::thread([this] { AcceptLoop(); });
 }
 
+LoopbackWhoisServer::LoopbackWhoisServer(Responder responder, std::uint16_t port,
+                                         std::chrono::seconds lifetime, const char* bindAddress)
+    : LoopbackWhoisServer(std::vector<ConnectionScript>{}, port, lifetime, bindAddress)
+{
+    // No client knows the port before this constructor returns, so no connection is served
+    // before the responder is in place.
+    const std::lock_guard lock(mutex_);
+    responder_ = std::move(responder);
+}
+
 LoopbackWhoisServer::~LoopbackWhoisServer()
 {
     {
@@ -188,7 +198,21 @@ bool LoopbackWhoisServer::ReadSome(int fd, std::size_t index)
 
 void LoopbackWhoisServer::Serve(int fd, std::size_t index)
 {
-    const ConnectionScript& script = scripts_[std::min(index, scripts_.size() - 1)];
+    Responder responder;
+    {
+        const std::lock_guard lock(mutex_);
+        responder = responder_;
+    }
+    ConnectionScript chosen;
+    if (responder) {
+        while (!Connection(index).requestLineSeen && WaitFor(fd, POLLIN, end_) &&
+               ReadSome(fd, index)) {
+        }
+        chosen = responder(index, Connection(index).received);
+        chosen.awaitRequestLine = false;
+    }
+    const ConnectionScript& script =
+        responder ? chosen : scripts_[std::min(index, scripts_.size() - 1)];
     const auto sendAll = [&](const std::string& bytes) {
         std::size_t done = 0;
         while (done < bytes.size()) {

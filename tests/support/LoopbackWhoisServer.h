@@ -61,8 +61,16 @@ struct ConnectionRecord {
 class LoopbackWhoisServer {
   public:
     using Clock = std::chrono::steady_clock;
+    // Chooses how to answer connection `index` once its request line is in, as a server that
+    // counts its clients' queries would; called on the connection's own thread.
+    using Responder =
+        std::function<ConnectionScript(std::size_t index, const std::string& request)>;
 
     explicit LoopbackWhoisServer(std::vector<ConnectionScript> scripts, std::uint16_t port = 0,
+                                 std::chrono::seconds lifetime = std::chrono::seconds{30},
+                                 const char* bindAddress = "127.0.0.1");
+    // Every connection answered as `responder` says, after its request line.
+    explicit LoopbackWhoisServer(Responder responder, std::uint16_t port = 0,
                                  std::chrono::seconds lifetime = std::chrono::seconds{30},
                                  const char* bindAddress = "127.0.0.1");
     ~LoopbackWhoisServer();
@@ -96,6 +104,7 @@ class LoopbackWhoisServer {
     void Update(std::size_t index, const std::function<void(ConnectionRecord&)>& change);
 
     std::vector<ConnectionScript> scripts_;
+    Responder responder_;
     Clock::time_point end_;
     int listener_ = -1;
     std::uint16_t port_ = 0;
