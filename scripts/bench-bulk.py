@@ -13,6 +13,7 @@ Usage: bench-bulk.py WHOIS_LOOKUP SCRATCH_DIR
 """
 import asyncio
 import collections
+import gc
 import json
 import os
 import subprocess
@@ -100,6 +101,8 @@ def limits_allow(count):
 
 def main():
     whois_lookup, scratch = sys.argv[1], sys.argv[2]
+    # The registries count queries as they take them in: no collector pause may bunch them.
+    gc.disable()
     registries = [Registry(k) for k in range(REGISTRIES)]
     start_servers(registries)
 

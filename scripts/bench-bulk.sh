@@ -39,5 +39,5 @@ $sudo unshare --net --mount --propagation private -- bash -c '
   ip link set lo up
   mount --bind "$1/hosts" /etc/hosts
   mount --bind "$1/resolv.conf" /etc/resolv.conf
-  python3 scripts/bench-bulk.py build-bulk/src/cli/whois-lookup "$1"
+  python3 -u scripts/bench-bulk.py build-bulk/src/cli/whois-lookup "$1"
 ' bench-bulk "$scratch"

@@ -315,6 +315,9 @@ void Lookup::OnConnected()
     query.exchange->connected = true;
     query.exchange->address = client_.PeerAddress();
     query.exchange->peerPrivate = client_.PeerIsPrivate();
+    if (pacer_ != nullptr && query.exchange->ticket) {
+        pacer_->Sent(*query.exchange->ticket);
+    }
     if (query.patienceTimer) {
         loop_.CancelTimer(*query.patienceTimer);
         query.patienceTimer.reset();

@@ -32,6 +32,22 @@ ServerPacer::Ticket ServerPacer::Acquire(const std::string& host, std::function<
     return ticket;
 }
 
+void ServerPacer::Sent(Ticket ticket)
+{
+    const auto found = tickets_.find(ticket);
+    if (found == tickets_.end()) {
+        return;
+    }
+    auto& starts = hosts_[found->second].starts;
+    const auto entry = std::find_if(starts.begin(), starts.end(),
+                                    [ticket](const auto& start) { return start.second == ticket; });
+    if (entry != starts.end()) {
+        // Every other start is in the past: this one is now the latest.
+        starts.erase(entry);
+        starts.emplace_back(now_(), ticket);
+    }
+}
+
 void ServerPacer::Release(Ticket ticket, bool refused, std::optional<std::chrono::seconds> wait)
 {
     const auto found = tickets_.find(ticket);
@@ -80,17 +96,18 @@ ServerPacer::Clock::time_point ServerPacer::NextStart(const Host& host) const
 {
     Clock::time_point next = host.pausedUntil;
     if (!host.starts.empty()) {
-        next = std::max(next, host.starts.back() + host.spacing);
+        next = std::max(next, host.starts.back().first + host.spacing);
     }
     for (const RateLimit& limit : host.limits) {
         const auto count = static_cast<std::size_t>(std::max(limit.queries, 1));
         if (host.starts.size() >= count) {
-            // The start `count` back must leave the window before another may come; a little
-            // more, as the server counts queries when they arrive, which varies by a few
-            // milliseconds from when they leave.
+            // The start `count` back must leave the window before another may come; a tenth
+            // more, as the server counts queries when it takes them in, which lags behind
+            // their arrival by as much as the server is busy.
             const Clock::duration margin =
-                std::min<Clock::duration>(Clock::duration(limit.per) / 20, kLimitMargin);
-            next = std::max(next, host.starts[host.starts.size() - count] + limit.per + margin);
+                std::min<Clock::duration>(Clock::duration(limit.per) / 10, kLimitMargin);
+            next =
+                std::max(next, host.starts[host.starts.size() - count].first + limit.per + margin);
         }
     }
     return next;
@@ -123,7 +140,7 @@ void ServerPacer::Pump(const std::string& name)
         Waiter waiter = std::move(host.waiting.front());
         host.waiting.pop_front();
         host.granted.push_back(waiter.ticket);
-        host.starts.push_back(now);
+        host.starts.emplace_back(now, waiter.ticket);
         std::size_t keep = 1;
         for (const RateLimit& limit : host.limits) {
             keep = std::max(keep, static_cast<std::size_t>(std::max(limit.queries, 1)));

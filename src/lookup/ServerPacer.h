@@ -51,6 +51,10 @@ class ServerPacer {
     // by the caller when the connection has ended, or when it no longer wants one.
     Ticket Acquire(const std::string& host, std::function<void()> go);
 
+    // The request of `ticket` reached its server now: the server counts it from here, which
+    // may be later than the leave was given (the name looked up, the connection made).
+    void Sent(Ticket ticket);
+
     // The connection of `ticket` has ended. `refused` when the server refused for now, with
     // the wait it stated, if it stated one.
     void Release(Ticket ticket, bool refused = false,
@@ -69,7 +73,9 @@ class ServerPacer {
     };
     struct Host {
         std::vector<RateLimit> limits;
-        std::deque<Clock::time_point> starts; // as many as the largest limit counts
+        // The latest starts, oldest first, as many as the largest limit counts: when each
+        // request left, or its leave was given while it has not left yet.
+        std::deque<std::pair<Clock::time_point, Ticket>> starts;
         std::deque<Waiter> waiting;
         std::vector<Ticket> granted;
         Clock::time_point pausedUntil{};

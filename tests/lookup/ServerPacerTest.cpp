@@ -139,3 +139,26 @@ TEST_F(ServerPacerTest, RefusalWithoutAStatedWaitPausesTenSeconds)
 
 } // namespace
 } // namespace whois
+
+namespace whois {
+namespace {
+
+// A server counts a query when it arrives: a request that leaves late (its name looked up,
+// its connection made) moves the window on.
+TEST_F(ServerPacerTest, LimitsCountFromWhenTheRequestLeft)
+{
+    published["whois.nic.be"] = {{1, 1s}};
+    const auto first = Ask("whois.nic.be", 1);
+    Ask("whois.nic.be", 1);
+    clock.Advance(400ms);
+    pacer.Sent(first[0]);
+    pacer.Release(first[0]);
+    clock.Advance(1099ms);
+    EXPECT_EQ(granted.size(), 1u) << "the window runs from 400 ms";
+    clock.Advance(1ms);
+    ASSERT_EQ(granted.size(), 2u);
+    EXPECT_EQ(TimesOf("whois.nic.be")[1], 1500ms) << "the second a second and a margin later";
+}
+
+} // namespace
+} // namespace whois
