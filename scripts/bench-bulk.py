@@ -67,6 +67,12 @@ def start_servers(registries):
     started = threading.Event()
 
     async def main():
+        # The registries stand for servers on machines of their own: they go first on this
+        # one's processors, so that their count of queries does not lag behind the clients.
+        try:
+            os.setpriority(os.PRIO_PROCESS, threading.get_native_id(), -10)
+        except OSError:
+            pass
         for registry in registries:
             await asyncio.start_server(registry.serve, address(registry.k), 43, backlog=256)
         started.set()

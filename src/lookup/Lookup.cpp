@@ -316,7 +316,7 @@ void Lookup::OnConnected()
     query.exchange->address = client_.PeerAddress();
     query.exchange->peerPrivate = client_.PeerIsPrivate();
     if (pacer_ != nullptr && query.exchange->ticket) {
-        pacer_->Sent(*query.exchange->ticket);
+        pacer_->Sent(*query.exchange->ticket, client_.RequestSentAt());
     }
     if (query.patienceTimer) {
         loop_.CancelTimer(*query.patienceTimer);

@@ -32,7 +32,7 @@ ServerPacer::Ticket ServerPacer::Acquire(const std::string& host, std::function<
     return ticket;
 }
 
-void ServerPacer::Sent(Ticket ticket)
+void ServerPacer::Sent(Ticket ticket, Clock::time_point at)
 {
     const auto found = tickets_.find(ticket);
     if (found == tickets_.end()) {
@@ -41,11 +41,15 @@ void ServerPacer::Sent(Ticket ticket)
     auto& starts = hosts_[found->second].starts;
     const auto entry = std::find_if(starts.begin(), starts.end(),
                                     [ticket](const auto& start) { return start.second == ticket; });
-    if (entry != starts.end()) {
-        // Every other start is in the past: this one is now the latest.
-        starts.erase(entry);
-        starts.emplace_back(now_(), ticket);
+    if (entry == starts.end() || at <= entry->first) {
+        return;
     }
+    // Kept in order of time: the start moves on past those that came before `at`.
+    starts.erase(entry);
+    const auto later = std::upper_bound(
+        starts.begin(), starts.end(), at,
+        [](Clock::time_point time, const auto& start) { return time < start.first; });
+    starts.emplace(later, at, ticket);
 }
 
 void ServerPacer::Release(Ticket ticket, bool refused, std::optional<std::chrono::seconds> wait)

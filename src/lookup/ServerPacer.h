@@ -51,9 +51,9 @@ class ServerPacer {
     // by the caller when the connection has ended, or when it no longer wants one.
     Ticket Acquire(const std::string& host, std::function<void()> go);
 
-    // The request of `ticket` reached its server now: the server counts it from here, which
-    // may be later than the leave was given (the name looked up, the connection made).
-    void Sent(Ticket ticket);
+    // The request of `ticket` left at `at`: the server counts it from then, which may be
+    // later than the leave was given (the name looked up, the connection made).
+    void Sent(Ticket ticket, Clock::time_point at);
 
     // The connection of `ticket` has ended. `refused` when the server refused for now, with
     // the wait it stated, if it stated one.

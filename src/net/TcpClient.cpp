@@ -300,6 +300,7 @@ void TcpClient::Win(int fd, const ResolvedAddress& address)
     connected_ = true;
     if (!request_.empty()) {
         SendData(std::exchange(request_, std::string()));
+        requestSentAt_ = std::chrono::steady_clock::now();
         // A server on this machine that the request woke may have been queued behind this
         // thread, which may have much to do next (the window lays out the previous answer);
         // it runs first, so its answer is not held up by that work.

@@ -73,6 +73,9 @@ class TcpClient {
     bool IsConnecting() const;
     bool IsConnected() const;
 
+    // When the request given to Connect went out, once it has.
+    std::chrono::steady_clock::time_point RequestSentAt() const { return requestSentAt_; }
+
     // The numeric address of the peer connected to ("192.0.2.1", "2001:db8::1"), or empty.
     std::string PeerAddress() const;
     // Whether the peer connected to is at a private address; false without a connection.
@@ -135,6 +138,7 @@ class TcpClient {
     // Set while Connect runs, so outcomes found inside it are raised from the loop instead.
     bool insideConnect_ = false;
     std::string request_; // sent as the connection is made
+    std::chrono::steady_clock::time_point requestSentAt_{};
     std::optional<EventLoop::TimerId> deferred_;
 
     // The connection made.

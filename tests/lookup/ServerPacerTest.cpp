@@ -151,7 +151,7 @@ TEST_F(ServerPacerTest, LimitsCountFromWhenTheRequestLeft)
     const auto first = Ask("whois.nic.be", 1);
     Ask("whois.nic.be", 1);
     clock.Advance(400ms);
-    pacer.Sent(first[0]);
+    pacer.Sent(first[0], clock.Now());
     pacer.Release(first[0]);
     clock.Advance(1099ms);
     EXPECT_EQ(granted.size(), 1u) << "the window runs from 400 ms";
