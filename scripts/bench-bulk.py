@@ -87,15 +87,19 @@ def query_list(count):
     return ["name%d.tld%d" % (i, i % REGISTRIES) for i in range(count)]
 
 
-def run_measured(argv, env=None, stdin=None):
-    """Runs argv; returns (seconds, peak resident KiB, stdout bytes)."""
+def run_measured(argv, scratch, env=None):
+    """Runs argv; returns (seconds, peak resident KiB, stdout bytes).
+
+    The peak comes from GNU time, which starts the program from a process of its own: a
+    program started from this one would count this process's memory, which it had before it
+    ran, as its own peak."""
+    report = os.path.join(scratch, "peak.txt")
     started = time.monotonic()
-    process = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                               stdin=stdin, env=env)
-    out = process.stdout.read()
-    _, _, usage = os.wait4(process.pid, 0)
-    process.returncode = 0
-    return time.monotonic() - started, usage.ru_maxrss, out
+    process = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report] + argv,
+                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env)
+    seconds = time.monotonic() - started
+    with open(report) as peak:
+        return seconds, int(peak.read().split()[-1]), process.stdout
 
 
 def limits_allow(count):
@@ -129,9 +133,12 @@ def main():
         path = os.path.join(scratch, "list-%d.txt" % count)
         with open(path, "w") as out:
             out.write("\n".join(query_list(count)) + "\n")
+        # The registries count per client over the last second: each run starts as a new
+        # client would, not straight after the last one's queries.
+        time.sleep(2.0)
         refused_before = sum(r.refused for r in registries)
         seconds, peak, out = run_measured(
-            [whois_lookup, "--no-rdap", "--jobs", "8", "--json", "--file", path], env=env)
+            [whois_lookup, "--no-rdap", "--jobs", "8", "--json", "--file", path], scratch, env=env)
         outcomes = collections.Counter(json.loads(line)["outcome"]
                                        for line in out.decode().splitlines())
         refused = sum(r.refused for r in registries) - refused_before
@@ -145,6 +152,7 @@ def main():
     # Debian's whois: one process a query, eight at a time.
     queries = query_list(1000)
     pairs = "".join("whois.nic.%s %s\n" % (q.split(".")[1], q) for q in queries)
+    time.sleep(2.0)
     before = sum(r.refused for r in registries)
     started = time.monotonic()
     process = subprocess.run(

@@ -13,10 +13,18 @@ if [ "$(id -u)" -ne 0 ]; then
   sudo="sudo"
 fi
 
-if ! dpkg-query -W -f='${Status}' whois 2>/dev/null | grep -q '^install ok installed$'; then
+# Debian's whois to compare with, and GNU time to read the peak memory.
+missing=""
+for package in whois time; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q '^install ok installed$'; then
+    missing="$missing $package"
+  fi
+done
+if [ -n "$missing" ]; then
   export DEBIAN_FRONTEND=noninteractive
   $sudo apt-get update -qq
-  $sudo apt-get install -y -qq --no-install-recommends whois
+  # shellcheck disable=SC2086
+  $sudo apt-get install -y -qq --no-install-recommends $missing
 fi
 bash scripts/setup.sh >/dev/null
 cmake -S . -B build-bulk -DCMAKE_BUILD_TYPE=Release -DWHOIS_BUILD_TESTS=OFF \
