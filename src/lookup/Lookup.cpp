@@ -217,6 +217,11 @@ void Lookup::BeginExchange(const std::string& server, RouteStep step, bool patie
     Exchange& exchange = *query.exchange;
     exchange.server = server;
     exchange.step = step;
+    // The name is looked up while the request is made in the form the server expects, which
+    // may read the servers table for the first time.
+    if (const std::optional<std::string> host = IdnaHostName(server)) {
+        client_.Prepare(*host);
+    }
     exchange.request = RequestFor(server);
     exchange.patience = patience;
     exchange.startedAt = std::chrono::steady_clock::now();

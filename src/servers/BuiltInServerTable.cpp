@@ -9,10 +9,12 @@ namespace whois {
 
 const ServerTable& BuiltInServerTable()
 {
-    static const ServerTable table =
-        ServerTable::Parse(embedded::kServersTable, embedded::kRequestsTable,
-                           embedded::kAnswersTable)
-            .table.value_or(ServerTable());
+    // Never destroyed: a command that exits gives its memory back at once, without freeing
+    // the table's strings one by one.
+    static const ServerTable& table =
+        *new ServerTable(ServerTable::Parse(embedded::kServersTable, embedded::kRequestsTable,
+                                            embedded::kAnswersTable)
+                             .table.value_or(ServerTable()));
     return table;
 }
 

@@ -69,10 +69,13 @@ Rows ReadRows(std::string_view name, std::string_view table,
         if (line.empty() || line.front() == '#') {
             continue;
         }
-        const std::string where = std::string(name) + " line " + std::to_string(number) + ": ";
+        // Made only for a message: most tables have none to give.
+        const auto where = [&] {
+            return std::string(name) + " line " + std::to_string(number) + ": ";
+        };
         if (!headerSeen) {
             if (line != headerLine) {
-                read.error = where + "the first line must name the columns " + headerLine;
+                read.error = where() + "the first line must name the columns " + headerLine;
                 return read;
             }
             headerSeen = true;
@@ -80,16 +83,16 @@ Rows ReadRows(std::string_view name, std::string_view table,
         }
         std::vector<std::string_view> columns = Split(line, '\t');
         if (columns.size() != header.size()) {
-            read.error = where + std::to_string(header.size()) + " columns expected";
+            read.error = where() + std::to_string(header.size()) + " columns expected";
             return read;
         }
         if (std::any_of(columns.begin(), columns.end(),
                         [](std::string_view c) { return c.empty(); })) {
-            read.error = where + "an empty column (\"-\" marks an empty value)";
+            read.error = where() + "an empty column (\"-\" marks an empty value)";
             return read;
         }
         if (columns.back() == kNone) {
-            read.error = where + "every row names its source";
+            read.error = where() + "every row names its source";
             return read;
         }
         columns.pop_back();
@@ -249,12 +252,12 @@ ServerTableParse ServerTable::Parse(std::string_view servers, std::string_view r
         return fail(serverRows.error);
     }
     for (const Row& row : serverRows.rows) {
-        const std::string where = at("servers.tsv", row);
+        const auto where = [&] { return at("servers.tsv", row); };
         ServerFacts facts;
         for (const std::string_view name : Split(row.columns[0], ',')) {
             const std::string host = Lower(name);
             if (!IsHostName(host) || !table.byHost_.emplace(host, table.servers_.size()).second) {
-                return fail(where + "\"" + host + "\" is no new host name");
+                return fail(where() + "\"" + host + "\" is no new host name");
             }
             facts.hosts.push_back(host);
         }
@@ -262,21 +265,21 @@ ServerTableParse ServerTable::Parse(std::string_view servers, std::string_view r
             for (const std::string_view name : Split(row.columns[1], ',')) {
                 const std::string tld = Lower(name);
                 if (!IsHostName(tld) || !table.byTld_.emplace(tld, table.servers_.size()).second) {
-                    return fail(where + "\"" + tld + "\" is no new top-level domain");
+                    return fail(where() + "\"" + tld + "\" is no new top-level domain");
                 }
                 facts.tlds.push_back(tld);
             }
         }
         if (!ReadCharset(row.columns[2], facts.charset)) {
-            return fail(where + "unknown character set \"" + std::string(row.columns[2]) + "\"");
+            return fail(where() + "unknown character set \"" + std::string(row.columns[2]) + "\"");
         }
         auto limits = Limits(row.columns[3]);
         if (!limits) {
-            return fail(where + "limits are written like \"5/1s 1000/24h\"");
+            return fail(where() + "limits are written like \"5/1s 1000/24h\"");
         }
         facts.publishedLimits = std::move(*limits);
         if (!ReadUtcOffset(row.columns[4], facts.dateUtcOffset)) {
-            return fail(where + "a date offset is written like \"+09:00\"");
+            return fail(where() + "a date offset is written like \"+09:00\"");
         }
         table.servers_.push_back(std::move(facts));
     }
@@ -288,25 +291,26 @@ ServerTableParse ServerTable::Parse(std::string_view servers, std::string_view r
         return fail(requestRows.error);
     }
     for (const Row& row : requestRows.rows) {
-        const std::string where = at("requests.tsv", row);
+        const auto where = [&] { return at("requests.tsv", row); };
         const auto server = table.byHost_.find(Lower(row.columns[0]));
         if (server == table.byHost_.end()) {
-            return fail(where + "no server \"" + std::string(row.columns[0]) + "\" in servers.tsv");
+            return fail(where() + "no server \"" + std::string(row.columns[0]) +
+                        "\" in servers.tsv");
         }
         RequestTemplate request;
         for (const std::string_view name : Split(row.columns[1], ',')) {
             const auto kind = KindNamed(name);
             if (!kind) {
-                return fail(where + "unknown kind of query \"" + std::string(name) + "\"");
+                return fail(where() + "unknown kind of query \"" + std::string(name) + "\"");
             }
             request.kinds.push_back(*kind);
         }
         const auto locale = LocaleNamed(row.columns[3]);
         if (!locale) {
-            return fail(where + "a locale is any, japanese or not-japanese");
+            return fail(where() + "a locale is any, japanese or not-japanese");
         }
         if (!IsTemplate(row.columns[2], request.kinds)) {
-            return fail(where + "a template holds {query}, or {digits} for AS numbers, once");
+            return fail(where() + "a template holds {query}, or {digits} for AS numbers, once");
         }
         request.locale = *locale;
         request.text = std::string(row.columns[2]);
@@ -319,19 +323,19 @@ ServerTableParse ServerTable::Parse(std::string_view servers, std::string_view r
         return fail(answerRows.error);
     }
     for (const Row& row : answerRows.rows) {
-        const std::string where = at("answers.tsv", row);
+        const auto where = [&] { return at("answers.tsv", row); };
         const std::string_view host = row.columns[0];
         const auto server = table.byHost_.find(Lower(host));
         if (host != "*" && server == table.byHost_.end()) {
-            return fail(where + "no server \"" + std::string(host) + "\" in servers.tsv");
+            return fail(where() + "no server \"" + std::string(host) + "\" in servers.tsv");
         }
         const std::string_view verdictName = row.columns[1];
         if (verdictName != "limited" && verdictName != "no-match") {
-            return fail(where + "a verdict is limited or no-match");
+            return fail(where() + "a verdict is limited or no-match");
         }
         PatternParse parsed = AnswerPattern::Parse(row.columns[2]);
         if (!parsed.pattern) {
-            return fail(where + parsed.error);
+            return fail(where() + parsed.error);
         }
         AnswerText text{verdictName == "limited" ? Verdict::Limited : Verdict::NoMatch,
                         std::move(*parsed.pattern)};

@@ -351,8 +351,11 @@ TEST_F(LookupRoutesTest, ReferralNameIsLookedUpWhileTheAnswerArrives)
     Start();
 
     lookup->RunQuery();
-    ASSERT_TRUE(WaitFor([&] { return !resolver.Prefetched().empty(); }));
-    EXPECT_EQ(resolver.Prefetched(), std::vector<std::string>({kRegistrar}));
+    // The first server's name is looked up as its request is made; the registrar's as soon as
+    // the registry's answer names it, before that answer has ended.
+    ASSERT_TRUE(WaitFor([&] { return resolver.Prefetched().size() == 2; }));
+    EXPECT_EQ(resolver.Prefetched(),
+              std::vector<std::string>({"com.whois-servers.net", kRegistrar}));
     EXPECT_EQ(boxes.resultWrites, 0);
     server.Release();
     ASSERT_TRUE(Finished());
