@@ -4,6 +4,7 @@
 //   result_box_probe empty-lines|short-lines|real|long-line|ordinary
 #include "Cp936Text.h"
 #include "MainWindow.h"
+#include "ProbeReport.h"
 #include "QtEventLoop.h"
 #include "ResultBox.h"
 
@@ -16,8 +17,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-
-#include <sys/resource.h>
 
 namespace {
 
@@ -68,9 +67,7 @@ std::string Answer(const char* shape)
 
 long PeakKilobytes()
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    return PeakResidentKiB();
 }
 
 } // namespace
