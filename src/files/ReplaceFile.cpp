@@ -48,6 +48,8 @@ class Descriptor {
     int fd_;
 };
 
+} // namespace
+
 bool WriteAll(int fd, std::string_view bytes)
 {
     while (!bytes.empty()) {
@@ -62,8 +64,6 @@ bool WriteAll(int fd, std::string_view bytes)
     }
     return true;
 }
-
-} // namespace
 
 std::optional<std::string> ReadRegularFile(const std::filesystem::path& path, std::size_t maxSize)
 {

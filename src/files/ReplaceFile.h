@@ -19,6 +19,10 @@ struct ReplaceResult {
 // FIFO.
 std::optional<std::string> ReadRegularFile(const std::filesystem::path& path, std::size_t maxSize);
 
+// Writes all of `bytes` to `fd`, going on after interrupted and short writes; false when a
+// write fails or writes nothing.
+bool WriteAll(int fd, std::string_view bytes);
+
 // Replaces the file at `path` by `bytes` at once: writes a new file beside it (created
 // exclusively, never through a symlink), syncs it and renames it over `path`, so a reader sees
 // the old file or the new one whole. A symlink at `path` is replaced, never followed. Creates
