@@ -143,6 +143,16 @@ class RegistrarTest : public RdapLookupTest {
         rdap.Serve("/rdap/domain/google.com", Respond(200, registryJson));
     }
 
+    // The registry's record as shown, ending with a line break, for a line to follow it.
+    std::string RegistryTextLine() const
+    {
+        std::string text = Shown(registryJson, registryUrl);
+        if (!text.ends_with('\n')) {
+            text += '\n';
+        }
+        return text;
+    }
+
     std::string registrarBase = rdap.Url("/", "127.0.0.1");
     std::string registrarUrl = registrarBase + "rdap/domain/GOOGLE.COM";
     std::string registryUrl = rdap.Url("/rdap/domain/google.com");
@@ -193,10 +203,7 @@ TEST_P(RegistrarFailureTest, RegistrysAnswerStaysWithTheReason)
     Start();
 
     ASSERT_TRUE(Run());
-    std::string expected = *RdapToText(registryJson, registryUrl);
-    if (expected.back() != '\n') {
-        expected += '\n';
-    }
+    const std::string expected = RegistryTextLine();
     std::string line = ReplaceAll(c.line, "PORT", std::to_string(refusingRegistrar.Port()));
     EXPECT_EQ(boxes.result, expected + "\n" + line);
     EXPECT_EQ(boxes.server, "localhost");
@@ -235,10 +242,7 @@ TEST_F(RegistrarTest, LineBreakInTheLinkCannotAddLines)
     Start();
 
     ASSERT_TRUE(Run());
-    std::string expected = *RdapToText(registryJson, registryUrl);
-    if (expected.back() != '\n') {
-        expected += '\n';
-    }
+    const std::string expected = RegistryTextLine();
     EXPECT_EQ(boxes.result, expected + "\nRDAP evil Registrar: Evil: 地址无效\n");
     EXPECT_EQ(rdap.RequestCount(), 1u);
 }

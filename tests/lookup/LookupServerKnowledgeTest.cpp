@@ -34,30 +34,23 @@ class RequestFormTest : public LookupTest, public testing::WithParamInterface<Re
 TEST_P(RequestFormTest, EachServerIsAskedInItsOwnForm)
 {
     const RequestCase& c = GetParam();
-    std::string line;
+    // The server that gets the request: the one IANA names, or the directory's.
+    LoopbackWhoisServer* asked = nullptr;
     if (*c.named != '\0') {
         Registry({Answer("refer:        " + std::string(c.named) + "\n")}, kIanaAddress);
         resolver.Add(c.named, kNamedAddress);
-        LoopbackWhoisServer& named = Server(kNamedAddress, {Answer(AnswerOf(200))});
-        boxes.query = c.typed;
-        Lookup::Limits limits;
-        limits.japaneseLocale = c.japanese;
-        Start(limits);
-        lookup->RunQuery();
-        ASSERT_TRUE(Finished());
-        line = named.Received(0);
+        asked = &Server(kNamedAddress, {Answer(AnswerOf(200))});
     } else {
         resolver.Add(c.directory, kRegistryAddress);
-        Registry({Answer(AnswerOf(200))});
-        boxes.query = c.typed;
-        Lookup::Limits limits;
-        limits.japaneseLocale = c.japanese;
-        Start(limits);
-        lookup->RunQuery();
-        ASSERT_TRUE(Finished());
-        line = registry->Received(0);
+        asked = &Registry({Answer(AnswerOf(200))});
     }
-    EXPECT_EQ(line, std::string(c.onTheWire) + "\r\n");
+    boxes.query = c.typed;
+    Lookup::Limits limits;
+    limits.japaneseLocale = c.japanese;
+    Start(limits);
+    lookup->RunQuery();
+    ASSERT_TRUE(Finished());
+    EXPECT_EQ(asked->Received(0), std::string(c.onTheWire) + "\r\n");
     ASSERT_FALSE(observer.steps.empty());
     EXPECT_EQ(observer.steps.back().request, c.onTheWire) << "the request reported is the one sent";
 }
