@@ -219,9 +219,8 @@ void Lookup::BeginExchange(const std::string& server, RouteStep step, bool patie
     exchange.step = step;
     // The name is looked up while the request is made in the form the server expects, which
     // may read the servers table for the first time.
-    if (const std::optional<std::string> host = IdnaHostName(server)) {
-        client_.Prepare(*host);
-    }
+    exchange.host = IdnaHostName(server).value_or(std::string());
+    client_.Prepare(exchange.host);
     exchange.request = RequestFor(server);
     exchange.patience = patience;
     exchange.startedAt = std::chrono::steady_clock::now();
@@ -271,8 +270,7 @@ void Lookup::ConnectExchange()
         exchange.step == RouteStep::Referral || exchange.step == RouteStep::IanaNamed;
     const AddressRule rule =
         named && !query.answeredFromPrivate ? AddressRule::PublicOnly : AddressRule::Any;
-    client_.Connect(IdnaHostName(exchange.server).value_or(std::string()), limits_.whoisPort,
-                    exchange.request + "\r\n", rule);
+    client_.Connect(exchange.host, limits_.whoisPort, exchange.request + "\r\n", rule);
     if (query.route.Path().size() == 1 && limits_.followReferrals) {
         // While the first server is reached and answers.
         PrepareReferralSearch();

@@ -20,6 +20,7 @@ struct Lookup::Answer {
 // The port-43 exchange in flight.
 struct Lookup::Exchange {
     std::string server;
+    std::string host; // the server's name as looked up (A-labels); empty when it has none
     RouteStep step = RouteStep::Directory;
     std::string request; // the line sent, without its line end
     std::string answer;  // the bytes so far
