@@ -82,33 +82,43 @@ bool SetClipboardText(const QString& text)
 } // namespace
 
 MainWindow::MainWindow(LookupState& state, Resolver& resolver, QWidget* parent)
-    : MainWindow(state, resolver, LookupSession::ProgramOptions("whois-desktop"), parent)
+    : MainWindow(state, resolver, std::function<LookupSession::Options()>([] {
+                     return LookupSession::ProgramOptions("whois-desktop");
+                 }),
+                 parent)
 {
 }
 
 MainWindow::MainWindow(LookupState& state, Resolver& resolver, Lookup::Limits limits,
                        QWidget* parent)
-    : MainWindow(
-          state, resolver,
-          [&limits] {
-              LookupSession::Options options;
-              options.limits = std::move(limits);
-              options.limits.useRdap = false;
-              options.rdapDirectory = RdapDirectory({});
-              return options;
-          }(),
-          parent)
+    : MainWindow(state, resolver, std::function<LookupSession::Options()>([limits] {
+                     LookupSession::Options options;
+                     options.limits = limits;
+                     options.limits.useRdap = false;
+                     options.rdapDirectory = RdapDirectory({});
+                     return options;
+                 }),
+                 parent)
 {
 }
 
 MainWindow::MainWindow(LookupState& state, Resolver& resolver, LookupSession::Options options,
                        QWidget* parent)
+    : MainWindow(state, resolver,
+                 std::function<LookupSession::Options()>(
+                     [shared = std::make_shared<LookupSession::Options>(std::move(options))] {
+                         return std::move(*shared);
+                     }),
+                 parent)
+{
+}
+
+MainWindow::MainWindow(LookupState& state, Resolver& resolver,
+                       std::function<LookupSession::Options()> sessionOptions, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      session_(
-          std::make_unique<LookupSession>(loop_, resolver, state, static_cast<LookupBoxes&>(*this),
-                                          static_cast<LookupObserver*>(this), std::move(options)))
+      state_(state), resolver_(resolver), sessionOptions_(std::move(sessionOptions))
 {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("whois"));
@@ -154,10 +164,15 @@ MainWindow::MainWindow(LookupState& state, Resolver& resolver, LookupSession::Op
     setTabOrder(queryBox_, resultBox_);
     queryBox_->setFocus();
 
-    connect(query, &QPushButton::clicked, this, [this] { session_->RunQuery(); });
+    connect(query, &QPushButton::clicked, this, [this] { Session().RunQuery(); });
     // Direct connection: the follow-up starts inside the write of the answer.
     connect(
-        resultBox_, &ResultBox::ContentChanged, this, [this] { session_->StartFollowUp(); },
+        resultBox_, &ResultBox::ContentChanged, this,
+        [this] {
+            if (session_) {
+                session_->StartFollowUp();
+            }
+        },
         Qt::DirectConnection);
     connect(copyServer, &QPushButton::clicked, this, &MainWindow::CopyServerName);
     connect(copyResult, &QPushButton::clicked, this, &MainWindow::CopyResultText);
@@ -173,6 +188,16 @@ MainWindow::MainWindow(LookupState& state, Resolver& resolver, LookupSession::Op
 // The lookup and the client go first, closing any open connection, before the boxes they
 // write to are destroyed with the window.
 MainWindow::~MainWindow() = default;
+
+LookupSession& MainWindow::Session()
+{
+    if (!session_) {
+        session_ = std::make_unique<LookupSession>(
+            loop_, resolver_, state_, static_cast<LookupBoxes&>(*this),
+            static_cast<LookupObserver*>(this), sessionOptions_());
+    }
+    return *session_;
+}
 
 Text MainWindow::ReadQueryBox() const
 {

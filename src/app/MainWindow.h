@@ -8,6 +8,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -45,6 +46,9 @@ class MainWindow : public QWidget, private LookupBoxes, private LookupObserver {
     void ShowBusy(bool busy);
 
   private:
+    MainWindow(LookupState& state, Resolver& resolver,
+               std::function<LookupSession::Options()> sessionOptions, QWidget* parent);
+
     Text ReadQueryBox() const override;
     std::string ReadQueryBoxUtf8() const override;
     void WriteServerBox(const std::string& text) override;
@@ -53,10 +57,17 @@ class MainWindow : public QWidget, private LookupBoxes, private LookupObserver {
     void LookupStarted(const std::string& request) override;
     void LookupFinished(const LookupOutcome& outcome) override;
 
+    // The session, made at the first query: a window opened and closed without one runs
+    // none of the lookup's code and maps none of its pages.
+    LookupSession& Session();
+
     QLineEdit* serverBox_ = nullptr;
     QLineEdit* queryBox_ = nullptr;
     ResultBox* resultBox_ = nullptr;
 
+    LookupState& state_;
+    Resolver& resolver_;
+    std::function<LookupSession::Options()> sessionOptions_;
     QtEventLoop loop_;
     std::unique_ptr<LookupSession> session_;
 };

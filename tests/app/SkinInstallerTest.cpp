@@ -6,6 +6,7 @@
 
 #include "support/CaseName.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -64,6 +65,61 @@ TEST(SkinEngineTest, LoadsOnceAndOnlyALibrary)
         << "loaded once";
     EXPECT_EQ(engine.Attach(QStringLiteral("/nonexistent/win8.she")), 0) << "no skin there";
 }
+
+// A value in a skin file, and whether it reaches the style sheet (else the default does).
+struct SkinValue : test::NamedCase {
+    const char* line;
+    const char* applied; // what the style sheet then holds
+};
+
+class SkinValueTest : public testing::TestWithParam<SkinValue> {};
+
+TEST_P(SkinValueTest, OnlyPlainColoursAndSmallNumbersReachTheStyleSheet)
+{
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    int argc = 1;
+    char name[] = "skin_installer_test";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    QTemporaryDir directory;
+    const QString skinPath = directory.filePath(QStringLiteral("win8.she"));
+    {
+        QFile skin(skinPath);
+        ASSERT_TRUE(skin.open(QIODevice::WriteOnly));
+        skin.write("whois-skin 1\n");
+        skin.write(GetParam().line);
+        skin.write("\nbutton = #010203\n");
+    }
+    SkinEngine engine;
+    ASSERT_EQ(engine.Load(embedded::kSkinEngineLibrary).failure, SkinLoadFailure::None);
+
+    ASSERT_EQ(engine.Attach(skinPath), 1);
+
+    const QString sheet = app.styleSheet();
+    EXPECT_TRUE(sheet.contains(QString::fromUtf8(GetParam().applied))) << sheet.toStdString();
+    EXPECT_TRUE(sheet.contains(QStringLiteral("QPushButton { background: #010203;")))
+        << "the line after it is read";
+    EXPECT_FALSE(sheet.contains(QStringLiteral("url("))) << sheet.toStdString();
+    EXPECT_FALSE(sheet.contains(QStringLiteral("red"))) << sheet.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SkinValueTest,
+    testing::Values(
+        SkinValue{{"Colour"}, "window = #0a0B0c", "QWidget { background: #0a0B0c;"},
+        SkinValue{{"ShortColour"}, "window = #0a0b0", "QWidget { background: #f5f6f8;"},
+        SkinValue{{"LongColour"}, "window = #0a0b0c0", "QWidget { background: #f5f6f8;"},
+        SkinValue{{"NotHex"}, "window = #0a0b0g", "QWidget { background: #f5f6f8;"},
+        SkinValue{{"Named"}, "window = red", "QWidget { background: #f5f6f8;"},
+        SkinValue{{"RuleInjected"},
+                  "window = #000000; } QWidget { background-image: url(/etc/passwd)",
+                  "QWidget { background: #f5f6f8;"},
+        SkinValue{{"Radius"}, "radius = 12", "border-radius: 12px;"},
+        SkinValue{{"OneDigitRadius"}, "radius = 0", "border-radius: 0px;"},
+        SkinValue{{"WideRadius"}, "radius = 120", "border-radius: 3px;"},
+        SkinValue{{"NegativeRadius"}, "radius = -1", "border-radius: 3px;"},
+        SkinValue{{"SpacedValue"}, "window   =   #abcdef  ", "QWidget { background: #abcdef;"}),
+    test::CaseName());
 
 TEST(WriteFileAtomicallyTest, ReplacesByRenameAndLeavesIdenticalFilesAlone)
 {

@@ -10,13 +10,41 @@
 #include <QApplication>
 #include <QFile>
 #include <QHash>
-#include <QRegularExpression>
 #include <QString>
+
+#include <algorithm>
 
 namespace {
 
 constexpr int kAttached = 1;
 constexpr int kNotAttached = 0;
+
+bool IsHexDigit(QChar c)
+{
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+           (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
+           (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+}
+
+bool IsDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// "#rrggbb". Checked by hand: a regular expression would load and compile a matcher at
+// every start for two fixed shapes.
+bool IsColour(const QString& value)
+{
+    return value.size() == 7 && value.front() == QLatin1Char('#') &&
+           std::all_of(value.begin() + 1, value.end(), IsHexDigit);
+}
+
+// One or two digits.
+bool IsSmallNumber(const QString& value)
+{
+    return (value.size() == 1 || value.size() == 2) &&
+           std::all_of(value.begin(), value.end(), IsDigit);
+}
 
 QHash<QString, QString> ReadSkin(const QString& path)
 {
@@ -29,8 +57,6 @@ QHash<QString, QString> ReadSkin(const QString& path)
     if (lines.isEmpty() || lines.first().trimmed() != QLatin1String("whois-skin 1")) {
         return values;
     }
-    const QRegularExpression colour(QStringLiteral("^#[0-9a-fA-F]{6}$"));
-    const QRegularExpression number(QStringLiteral("^[0-9]{1,2}$"));
     for (const QString& raw : lines.mid(1)) {
         const QString line = raw.trimmed();
         const qsizetype equals = line.indexOf(QLatin1Char('='));
@@ -40,7 +66,7 @@ QHash<QString, QString> ReadSkin(const QString& path)
         const QString key = line.left(equals).trimmed();
         const QString value = line.mid(equals + 1).trimmed();
         // Only plain colours and small numbers reach the style sheet, never free text.
-        if (colour.match(value).hasMatch() || number.match(value).hasMatch()) {
+        if (IsColour(value) || IsSmallNumber(value)) {
             values.insert(key, value);
         }
     }
