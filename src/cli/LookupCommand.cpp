@@ -9,8 +9,8 @@
 #include "encoding/CodePageConversion.h"
 #include "lookup/FailureText.h"
 #include "lookup/LookupSession.h"
+#include "net/AresResolver.h"
 #include "net/PollEventLoop.h"
-#include "net/SystemResolver.h"
 #include "text/TextOperations.h"
 
 #include <chrono>
@@ -218,9 +218,9 @@ int RunLookups(const CommandLine& line, Output& out, Output& err)
         return 2;
     }
     PollEventLoop loop;
-    SystemResolver resolver(loop);
-    // A worker starts while the lookup is set up, ready for the first server's name.
-    resolver.PrepareWorker();
+    // Names are looked up on this thread's loop: a command that lives for a few
+    // milliseconds would spend much of them handing names to a thread and stopping it.
+    AresResolver resolver(loop);
 
     LookupOptions options = LookupSession::ProgramOptions("whois-lookup");
     options.limits.whoisPort = line.port;
@@ -248,11 +248,6 @@ int RunLookups(const CommandLine& line, Output& out, Output& err)
     int exitStatus = 0;
     bool first = true;
     const auto emit = [&](BatchResult result) {
-        if (reader.Total() && result.index + 1 == *reader.Total()) {
-            // No name is needed any more: the workers end while the answer is written out,
-            // rather than be stopped as the command exits.
-            resolver.DismissIdleWorkers();
-        }
         if (stdoutIsTerminal) {
             status.Clear();
         }

@@ -67,43 +67,6 @@ struct SystemResolver::WorkerStart {
     bool counted;
 };
 
-namespace {
-
-// How long a name that resolved is answered from memory. Short, as the system's resolver
-// gives no time to live.
-constexpr std::chrono::seconds kRememberFor{60};
-
-ResolveResult Failure(ConnectFailure failure)
-{
-    ResolveResult result;
-    result.failure = failure;
-    return result;
-}
-
-// The host as an IPv4 or IPv6 literal in the forms getaddrinfo takes without a name server.
-std::optional<ResolveResult> NumericHost(const std::string& host)
-{
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICHOST;
-    addrinfo* found = nullptr;
-    if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0) {
-        return std::nullopt;
-    }
-    ResolveResult result;
-    for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
-        ResolvedAddress address;
-        std::memcpy(&address.address, entry->ai_addr, entry->ai_addrlen);
-        address.length = entry->ai_addrlen;
-        result.addresses.push_back(address);
-    }
-    ::freeaddrinfo(found);
-    return result;
-}
-
-} // namespace
-
 void SystemResolver::Shared::Work(const std::shared_ptr<Shared>& shared, bool counted)
 {
     std::unique_lock lock(shared->mutex);
@@ -128,7 +91,10 @@ void SystemResolver::Shared::Work(const std::shared_ptr<Shared>& shared, bool co
     }
 }
 
-SystemResolver::SystemResolver(EventLoop& loop) : SystemResolver(loop, &SystemResolver::LookUp) {}
+SystemResolver::SystemResolver(EventLoop& loop)
+    : SystemResolver(loop, &SystemResolver::BlockingLookUp)
+{
+}
 
 SystemResolver::SystemResolver(EventLoop& loop, LookUpFunction lookUp)
     : loop_(loop), shared_(std::make_shared<Shared>())
@@ -192,7 +158,6 @@ void SystemResolver::PrepareWorker()
 
 SystemResolver::~SystemResolver()
 {
-    *alive_ = false;
     loop_.Unwatch(watch_);
     const std::lock_guard lock(shared_->mutex);
     shared_->closed = true;
@@ -203,78 +168,26 @@ SystemResolver::~SystemResolver()
     }
 }
 
-// The remembered addresses of `host`, if they are recent enough.
-std::optional<ResolveResult> SystemResolver::RememberedFor(const std::string& host)
+void SystemResolver::LookUp(RequestId job, const std::string& host)
 {
-    const auto found = remembered_.find(host);
-    if (found == remembered_.end()) {
-        return std::nullopt;
-    }
-    if (std::chrono::steady_clock::now() >= found->second.until) {
-        remembered_.erase(found);
-        return std::nullopt;
-    }
-    return found->second.result;
-}
-
-Resolver::RequestId SystemResolver::Resolve(const std::string& host, Callback done)
-{
-    const RequestId id = nextId_++;
-    if (std::optional<ResolveResult> literal = NumericHost(host)) {
-        done(std::move(*literal));
-        return id;
-    }
-    if (std::optional<ResolveResult> known = RememberedFor(host)) {
-        done(std::move(*known));
-        return id;
-    }
-    // A name already being looked up (asked for ahead) is not looked up twice.
-    if (const auto running = inFlight_.find(host); running != inFlight_.end()) {
-        pending_.emplace(id, Pending{running->second, std::move(done)});
-        return id;
-    }
-    pending_.emplace(id, Pending{id, std::move(done)});
-    if (shared_->eventFd < 0) {
-        shared_->Finish(id, Failure(ConnectFailure::ResolverFailed));
-        return id;
-    }
-    if (host.empty() || host.find('\0') != std::string::npos) {
-        shared_->Finish(id, Failure(ConnectFailure::NameNotFound));
-        return id;
-    }
-    StartLookUp(id, host);
-    return id;
-}
-
-void SystemResolver::Prefetch(const std::string& host)
-{
-    if (host.empty() || host.find('\0') != std::string::npos || shared_->eventFd < 0 ||
-        inFlight_.contains(host) || NumericHost(host) || RememberedFor(host)) {
-        return;
-    }
-    StartLookUp(nextId_++, host);
-}
-
-void SystemResolver::StartLookUp(RequestId job, const std::string& host)
-{
-    inFlight_[host] = job;
-    jobHosts_[job] = host;
     // A name waits for no other: without an idle worker for it, a new one starts, so a name
     // server that never answers holds up only the names already given to it.
     const std::lock_guard lock(shared_->mutex);
+    if (shared_->eventFd < 0) {
+        shared_->FinishLocked(job, ResolveFailure(ConnectFailure::ResolverFailed));
+        return;
+    }
+    if (host.empty() || host.find('\0') != std::string::npos) {
+        shared_->FinishLocked(job, ResolveFailure(ConnectFailure::NameNotFound));
+        return;
+    }
     shared_->jobs.emplace_back(job, host);
     if (shared_->idle >= shared_->jobs.size()) {
         shared_->work.notify_one();
     } else if (!StartWorker(false)) {
         shared_->jobs.pop_back();
-        shared_->FinishLocked(job, Failure(ConnectFailure::ResolverFailed));
+        shared_->FinishLocked(job, ResolveFailure(ConnectFailure::ResolverFailed));
     }
-}
-
-void SystemResolver::Cancel(RequestId id)
-{
-    // The lookup itself goes on: its answer is remembered for the next request.
-    pending_.erase(id);
 }
 
 void SystemResolver::Deliver()
@@ -286,46 +199,13 @@ void SystemResolver::Deliver()
         [[maybe_unused]] const auto got = ::read(shared_->eventFd, &count, sizeof count);
         finished.swap(shared_->finished);
     }
-    const std::shared_ptr<bool> alive = alive_;
-    for (auto& [job, result] : finished) {
-        if (const auto host = jobHosts_.find(job); host != jobHosts_.end()) {
-            if (const auto running = inFlight_.find(host->second);
-                running != inFlight_.end() && running->second == job) {
-                inFlight_.erase(running);
-            }
-            if (!result.addresses.empty()) {
-                remembered_[host->second] =
-                    Remembered{result, std::chrono::steady_clock::now() + kRememberFor};
-            }
-            jobHosts_.erase(host);
-        }
-        // Every request waiting on this lookup, in the order they were made. An earlier
-        // callback may cancel a later request or destroy the resolver.
-        std::vector<RequestId> waiting;
-        for (const auto& [id, pending] : pending_) {
-            if (pending.job == job) {
-                waiting.push_back(id);
-            }
-        }
-        for (const RequestId id : waiting) {
-            const auto found = pending_.find(id);
-            if (found == pending_.end()) {
-                continue;
-            }
-            Callback done = std::move(found->second.done);
-            pending_.erase(found);
-            done(result);
-            if (!*alive) {
-                return;
-            }
-        }
-    }
+    Finished(std::move(finished));
 }
 
-ResolveResult SystemResolver::LookUp(const std::string& host)
+ResolveResult SystemResolver::BlockingLookUp(const std::string& host)
 {
     if (host.empty() || host.find('\0') != std::string::npos) {
-        return Failure(ConnectFailure::NameNotFound);
+        return ResolveFailure(ConnectFailure::NameNotFound);
     }
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -336,12 +216,12 @@ ResolveResult SystemResolver::LookUp(const std::string& host)
     case 0:
         break;
     case EAI_NONAME:
-        return Failure(ConnectFailure::NameNotFound);
+        return ResolveFailure(ConnectFailure::NameNotFound);
     case EAI_NODATA:
     case EAI_ADDRFAMILY:
-        return Failure(ConnectFailure::NoAddress);
+        return ResolveFailure(ConnectFailure::NoAddress);
     default:
-        return Failure(ConnectFailure::ResolverFailed);
+        return ResolveFailure(ConnectFailure::ResolverFailed);
     }
     ResolveResult result;
     for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {

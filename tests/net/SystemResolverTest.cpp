@@ -81,7 +81,7 @@ TEST(SystemResolverMemoryTest, NameResolvedLatelyIsAnsweredAtOnceWithoutAnotherL
             return ResolveResult{{}, ConnectFailure::NameNotFound};
         }
         ++*lookUps;
-        return SystemResolver::LookUp("localhost");
+        return SystemResolver::BlockingLookUp("localhost");
     });
 
     std::optional<ResolveResult> first;
