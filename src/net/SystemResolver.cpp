@@ -31,7 +31,6 @@ struct SystemResolver::Shared {
     std::mutex mutex;
     std::condition_variable work;
     bool closed = false;
-    std::uint64_t dismissals = 0; // each ends the workers idle at the time
     int eventFd = -1;
     LookUpFunction lookUp;
     std::deque<std::pair<RequestId, std::string>> jobs; // names no worker has taken yet
@@ -57,27 +56,16 @@ struct SystemResolver::Shared {
 
     // One worker: looks up the names queued, one at a time, until none has come for a while
     // or the resolver has gone.
-    // `counted` when the worker was counted as idle before its thread started.
-    static void Work(const std::shared_ptr<Shared>& shared, bool counted);
+    static void Work(const std::shared_ptr<Shared>& shared);
 };
 
-// What a new worker thread is handed.
-struct SystemResolver::WorkerStart {
-    std::shared_ptr<Shared> shared;
-    bool counted;
-};
-
-void SystemResolver::Shared::Work(const std::shared_ptr<Shared>& shared, bool counted)
+void SystemResolver::Shared::Work(const std::shared_ptr<Shared>& shared)
 {
     std::unique_lock lock(shared->mutex);
     while (true) {
-        if (!std::exchange(counted, false)) {
-            ++shared->idle;
-        }
-        const std::uint64_t dismissals = shared->dismissals;
-        const bool woken = shared->work.wait_for(lock, kWorkerIdle, [&shared, dismissals] {
-            return shared->closed || !shared->jobs.empty() || shared->dismissals != dismissals;
-        });
+        ++shared->idle;
+        const bool woken = shared->work.wait_for(
+            lock, kWorkerIdle, [&shared] { return shared->closed || !shared->jobs.empty(); });
         --shared->idle;
         if (!woken || shared->closed || shared->jobs.empty()) {
             return;
@@ -106,7 +94,7 @@ SystemResolver::SystemResolver(EventLoop& loop, LookUpFunction lookUp)
     }
 }
 
-bool SystemResolver::StartWorker(bool counted)
+bool SystemResolver::StartWorker()
 {
     // A lookup needs little stack; a small one is quicker to set up and to give back when
     // the thread ends, which a short-lived program waits for as it exits.
@@ -116,13 +104,14 @@ bool SystemResolver::StartWorker(bool counted)
     }
     ::pthread_attr_setstacksize(&attributes, kWorkerStackBytes);
     ::pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-    auto* start = new WorkerStart{shared_, counted};
+    auto* start = new std::shared_ptr<Shared>(shared_);
     pthread_t thread{};
     const int created = ::pthread_create(
         &thread, &attributes,
         [](void* argument) -> void* {
-            const std::unique_ptr<WorkerStart> worker(static_cast<WorkerStart*>(argument));
-            Shared::Work(worker->shared, worker->counted);
+            const std::unique_ptr<std::shared_ptr<Shared>> shared(
+                static_cast<std::shared_ptr<Shared>*>(argument));
+            Shared::Work(*shared);
             return nullptr;
         },
         start);
@@ -132,28 +121,6 @@ bool SystemResolver::StartWorker(bool counted)
         return false;
     }
     return true;
-}
-
-void SystemResolver::DismissIdleWorkers()
-{
-    {
-        const std::lock_guard lock(shared_->mutex);
-        ++shared_->dismissals;
-    }
-    shared_->work.notify_all();
-}
-
-void SystemResolver::PrepareWorker()
-{
-    const std::unique_lock lock(shared_->mutex);
-    if (shared_->idle == 0 && shared_->eventFd >= 0) {
-        // Counted as idle at once, so a name asked for before the thread runs finds it.
-        ++shared_->idle;
-        if (StartWorker(true)) {
-            return;
-        }
-        --shared_->idle;
-    }
 }
 
 SystemResolver::~SystemResolver()
@@ -184,7 +151,7 @@ void SystemResolver::LookUp(RequestId job, const std::string& host)
     shared_->jobs.emplace_back(job, host);
     if (shared_->idle >= shared_->jobs.size()) {
         shared_->work.notify_one();
-    } else if (!StartWorker(false)) {
+    } else if (!StartWorker()) {
         shared_->jobs.pop_back();
         shared_->FinishLocked(job, ResolveFailure(ConnectFailure::ResolverFailed));
     }

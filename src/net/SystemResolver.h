@@ -24,25 +24,16 @@ class SystemResolver : public RememberingResolver {
     SystemResolver(EventLoop& loop, LookUpFunction lookUp);
     ~SystemResolver() override;
 
-    // Starts a worker now, unless one is idle, so that the first name does not wait for a
-    // thread to start: for a program that is about to look a name up.
-    void PrepareWorker();
-
-    // Ends the workers waiting for a name now; later names start new ones.
-    void DismissIdleWorkers();
-
     // The blocking getaddrinfo lookup itself; never fails otherwise than by its result.
     static ResolveResult BlockingLookUp(const std::string& host);
 
   private:
     struct Shared;
-    struct WorkerStart;
 
     void LookUp(RequestId job, const std::string& host) override;
     void Deliver();
-    // Starts a worker thread, `counted` as idle already or not; false when the system has no
-    // thread to give.
-    bool StartWorker(bool counted);
+    // Starts a worker thread; false when the system has no thread to give.
+    bool StartWorker();
 
     EventLoop& loop_;
     std::shared_ptr<Shared> shared_;

@@ -205,11 +205,10 @@ TEST_F(SystemResolverWorkerTest, CancelledRequestsNeverCallBack)
 }
 
 // A worker that has answered takes the next name; names asked for together each get a
-// worker of their own, the one started ahead included, so none waits behind another.
+// worker of their own, so none waits behind another.
 TEST_F(SystemResolverWorkerTest, WorkersAreReusedButNeverShared)
 {
     SystemResolver resolver(loop, SlowLookUp(gate));
-    resolver.PrepareWorker();
     int answered = 0;
     for (const char* name : {"one.example.test", "two.example.test"}) {
         resolver.Resolve(name, [&](ResolveResult) { ++answered; });
