@@ -62,7 +62,22 @@ INSTANTIATE_TEST_SUITE_P(
                      "\"whois.quoted.test\""},
         ReferralCase{"AnswerEndsAtZeroByte",
                      "Whois Server: whois.a.test\n\0Whois Server: whois.b.test\n"sv,
-                     "whois.a.test"}),
+                     "whois.a.test"},
+        ReferralCase{"OnlyReferralAfterZeroByte", "x\n\0Whois Server: whois.after.test\n"sv, ""},
+        ReferralCase{"UpperCase", "REGISTRAR WHOIS SERVER: whois.upper.test\r\n",
+                     "whois.upper.test"},
+        ReferralCase{"ReferralLinesApart",
+                     "Whois Server: whois.first.test\r\nDomain: A.TEST\r\n"
+                     "Whois Server: whois.second.test\r\nUpdated Date: 2020\r\n",
+                     "whois.second.test"},
+        ReferralCase{"NameServerLinesAfter",
+                     "Registrar WHOIS Server: whois.r.test\r\nName Server: ns1.a.test\r\n"
+                     "Name Server: ns2.a.test\r\n",
+                     "whois.r.test"},
+        ReferralCase{"AfterChineseLines",
+                     "\xD7\xA2\xB2\xE1: \xD6\xD0\xCE\xC4\r\nWhois Server: whois.cn.test\r\n"
+                     "\xD6\xD0\xCE\xC4\r\n",
+                     "whois.cn.test"}),
     test::CaseName());
 
 } // namespace
