@@ -4,12 +4,15 @@
 
 #include <cstring>
 
+#include <malloc.h>
+
 #include <unistd.h>
 
 namespace {
 
 constexpr int kUsageError = 2;
 constexpr int kFailure = 1;
+constexpr int kKeptHeapBytes = 64 * 1024 * 1024;
 
 // An answer that did not reach standard output is a failure like one that never came.
 int Finish(whois::cli::Output& out, whois::cli::Output& err, int status)
@@ -26,6 +29,9 @@ int Finish(whois::cli::Output& out, whois::cli::Output& err, int status)
 
 int main(int argc, char* argv[])
 {
+    // The command gives its memory back as it exits. Giving the top of the heap back each
+    // time it shrinks would cost a system call, and taking it again page faults.
+    mallopt(M_TRIM_THRESHOLD, kKeptHeapBytes);
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     // A terminal acts on control characters: there they are shown escaped. A pipe or a file
     // gets the servers' bytes; messages never carry them raw.
