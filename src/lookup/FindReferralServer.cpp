@@ -11,9 +11,10 @@ namespace {
 
 constexpr std::string_view kReferralPattern = "Whois Server:(.+?)\\s";
 
-// The part of the pattern that a match holds as it stands, but for the case of its letters;
-// none of them has a case partner outside ASCII.
-constexpr std::string_view kFixedTail = "erver:";
+// What every match holds as the pattern has it, but for the case of its letters: the answers
+// are code page 936 text, which has no letter outside ASCII that the engine takes for one of
+// these, letter case ignored.
+constexpr std::string_view kFixedTail = "whois server:";
 
 char LowerAscii(char c)
 {
