@@ -18,8 +18,13 @@ bool LibraryReady()
     return ready;
 }
 
-ConnectFailure FailureFor(int status)
+ConnectFailure FailureFor(int status, bool asksNameServers)
 {
+    // Without name servers to ask, the library says it could not reach them when the hosts
+    // file lacks the name.
+    if (!asksNameServers && status == ARES_ECONNREFUSED) {
+        return ConnectFailure::NameNotFound;
+    }
     switch (status) {
     case ARES_ENOTFOUND:
     case ARES_EBADNAME:
@@ -31,10 +36,10 @@ ConnectFailure FailureFor(int status)
     }
 }
 
-ResolveResult ResultOf(int status, const ares_addrinfo* found)
+ResolveResult ResultOf(int status, const ares_addrinfo* found, bool asksNameServers)
 {
     if (status != ARES_SUCCESS || found == nullptr) {
-        return ResolveFailure(FailureFor(status));
+        return ResolveFailure(FailureFor(status, asksNameServers));
     }
     ResolveResult result;
     for (const ares_addrinfo_node* node = found->nodes; node != nullptr; node = node->ai_next) {
@@ -98,6 +103,14 @@ AresResolver::AresResolver(EventLoop& loop, const Settings& settings) : loop_(lo
     if (settings.hostsFromEnvironment) {
         hintFlags_ |= ARES_AI_ENVHOSTS;
     }
+    // The order in force: the one given, or the system's.
+    ares_options saved{};
+    int savedMask = 0;
+    if (ares_save_options(channel_, &saved, &savedMask) == ARES_SUCCESS) {
+        asksNameServers_ = (savedMask & ARES_OPT_LOOKUPS) == 0 || saved.lookups == nullptr ||
+                           std::strchr(saved.lookups, 'b') != nullptr;
+        ares_destroy_options(&saved);
+    }
 }
 
 AresResolver::~AresResolver()
@@ -143,7 +156,8 @@ void AresResolver::QueryDone(void* arg, int status, int /*timeouts*/, ares_addri
     const std::unique_ptr<Query> query(static_cast<Query*>(arg));
     AresResolver& resolver = *query->resolver;
     if (!resolver.closing_) {
-        resolver.finished_.emplace_back(query->job, ResultOf(status, found));
+        resolver.finished_.emplace_back(query->job,
+                                        ResultOf(status, found, resolver.asksNameServers_));
     }
     if (found != nullptr) {
         ares_freeaddrinfo(found);

@@ -50,6 +50,8 @@ class AresResolver : public RememberingResolver {
     EventLoop& loop_;
     ares_channeldata* channel_ = nullptr;
     int hintFlags_ = 0;
+    // Whether names missing from the hosts file go to name servers.
+    bool asksNameServers_ = true;
     std::map<int, EventLoop::WatchId> watches_;
     std::optional<EventLoop::TimerId> timer_;
     std::optional<EventLoop::TimerId> delivery_;

@@ -116,6 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{{"Unknown"}, "missing.test", "b", {}, ConnectFailure::NameNotFound},
         NameCase{{"NoRecords"}, "empty.test", "b", {}, ConnectFailure::NoAddress},
         NameCase{{"HostsFile"}, "listed.test", "f", {"127.0.0.5", "::1"}, {}},
+        NameCase{{"NotInHostsFile"}, "both.test", "f", {}, ConnectFailure::NameNotFound},
         NameCase{{"HostsFileBeforeNameServer"}, "listed.test", "fb", {"127.0.0.5", "::1"}, {}},
         NameCase{{"Empty"}, "", "b", {}, ConnectFailure::NameNotFound},
         NameCase{
@@ -141,6 +142,25 @@ TEST_F(AresResolverTest, SilentNameServerFailsWithinItsBound)
     EXPECT_TRUE(result->addresses.empty());
     EXPECT_EQ(result->failure, ConnectFailure::ResolverFailed);
     EXPECT_GE(silent.Questions("both.test"), 1);
+}
+
+TEST_F(AresResolverTest, NameServerThatRefusesIsAFailureOfTheLookupNotOfTheName)
+{
+    int closedPort = 0;
+    {
+        const test::LoopbackNameServer gone({});
+        closedPort = std::stoi(gone.Address().substr(gone.Address().rfind(':') + 1));
+    }
+    AresResolver::Settings settings;
+    settings.servers = "127.0.0.1:" + std::to_string(closedPort);
+    settings.order = "b";
+    settings.timeout = 200ms;
+    settings.tries = 1;
+    AresResolver resolver(loop_, settings);
+    const std::optional<ResolveResult> result = ResolveNow(resolver, "both.test");
+    ASSERT_TRUE(result.has_value());
+    EXPECT_TRUE(result->addresses.empty());
+    EXPECT_EQ(result->failure, ConnectFailure::ResolverFailed);
 }
 
 TEST_F(AresResolverTest, NameIsAskedOnceAndRemembered)
