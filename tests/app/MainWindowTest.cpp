@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -443,6 +444,8 @@ void MainWindowTest::windowAnswersWhileANameTakesLongToResolve()
         std::this_thread::sleep_for(5s);
         return ResolveResult{{}, ConnectFailure::ResolverFailed};
     });
+    // The window goes before the resolver it uses, also when a check below fails.
+    const auto closeWindow = qScopeGuard([this] { window_.reset(); });
     MakeWindow(43, slow);
     Find<QLineEdit>("编辑框2")->setText(QStringLiteral("example.com"));
     QTest::mouseClick(Find<QPushButton>("按钮1"), Qt::LeftButton);
