@@ -43,14 +43,7 @@ ResolveResult ResultOf(int status, const ares_addrinfo* found, bool asksNameServ
     }
     ResolveResult result;
     for (const ares_addrinfo_node* node = found->nodes; node != nullptr; node = node->ai_next) {
-        if ((node->ai_family != AF_INET && node->ai_family != AF_INET6) ||
-            node->ai_addrlen > sizeof(sockaddr_storage)) {
-            continue;
-        }
-        ResolvedAddress address;
-        std::memcpy(&address.address, node->ai_addr, node->ai_addrlen);
-        address.length = node->ai_addrlen;
-        result.addresses.push_back(address);
+        AddAddress(result, node->ai_addr, node->ai_addrlen);
     }
     if (result.addresses.empty()) {
         result.failure = ConnectFailure::NoAddress;

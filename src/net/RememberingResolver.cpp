@@ -25,10 +25,7 @@ std::optional<ResolveResult> NumericHost(const std::string& host)
     }
     ResolveResult result;
     for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
-        ResolvedAddress address;
-        std::memcpy(&address.address, entry->ai_addr, entry->ai_addrlen);
-        address.length = entry->ai_addrlen;
-        result.addresses.push_back(address);
+        AddAddress(result, entry->ai_addr, entry->ai_addrlen);
     }
     ::freeaddrinfo(found);
     return result;
@@ -46,6 +43,18 @@ ResolveResult ResolveFailure(ConnectFailure failure)
     ResolveResult result;
     result.failure = failure;
     return result;
+}
+
+void AddAddress(ResolveResult& result, const sockaddr* address, std::size_t length)
+{
+    if (address == nullptr || (address->sa_family != AF_INET && address->sa_family != AF_INET6) ||
+        length > sizeof(sockaddr_storage)) {
+        return;
+    }
+    ResolvedAddress added;
+    std::memcpy(&added.address, address, length);
+    added.length = static_cast<socklen_t>(length);
+    result.addresses.push_back(added);
 }
 
 RememberingResolver::~RememberingResolver()

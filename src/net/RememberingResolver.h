@@ -3,6 +3,7 @@
 #include "net/Resolver.h"
 
 #include <chrono>
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <optional>
@@ -65,5 +66,9 @@ class RememberingResolver : public Resolver {
 
 // A failed lookup's result.
 ResolveResult ResolveFailure(ConnectFailure failure);
+
+// Adds `address` to `result` when it is an IPv4 or IPv6 address that fits a ResolvedAddress;
+// any other is skipped.
+void AddAddress(ResolveResult& result, const sockaddr* address, std::size_t length);
 
 } // namespace whois

@@ -2,7 +2,6 @@
 
 #include <condition_variable>
 #include <cstdint>
-#include <cstring>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -192,14 +191,7 @@ ResolveResult SystemResolver::BlockingLookUp(const std::string& host)
     }
     ResolveResult result;
     for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
-        if ((entry->ai_family != AF_INET && entry->ai_family != AF_INET6) ||
-            entry->ai_addrlen > sizeof(sockaddr_storage)) {
-            continue;
-        }
-        ResolvedAddress address;
-        std::memcpy(&address.address, entry->ai_addr, entry->ai_addrlen);
-        address.length = entry->ai_addrlen;
-        result.addresses.push_back(address);
+        AddAddress(result, entry->ai_addr, entry->ai_addrlen);
     }
     ::freeaddrinfo(found);
     if (result.addresses.empty()) {
